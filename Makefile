@@ -1,0 +1,42 @@
+# Quick start: `make demo` and `make test`. Both install what is missing first.
+TEST_PRESETS := asan m32
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup test demo bench format clean $(TEST_PRESETS:%=test-%) release
+
+all: test
+
+setup:
+	@bash tools/setup.sh
+
+build/%/CMakeCache.txt:
+	cmake --preset $*
+
+test: setup
+	@set -e; for p in $(TEST_PRESETS); do \
+	  cmake --preset $$p >/dev/null; \
+	  cmake --build --preset $$p -j $(JOBS); \
+	  ctest --preset $$p; \
+	done
+
+$(TEST_PRESETS:%=test-%): test-%: setup
+	cmake --preset $* >/dev/null
+	cmake --build --preset $* -j $(JOBS)
+	ctest --preset $*
+
+release: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+demo: release
+	./build/release/devhost/devhost about
+	./build/release/devhost/devhost info
+
+bench: release
+	./build/release/bench/bevel_bench
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

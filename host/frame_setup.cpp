@@ -1,6 +1,6 @@
 // Frame setup: the relief reaches about the blur radius beyond the layer on
 // every side, so the output is grown by the blur and the input placed inside.
-#include "host/param_table.h"
+#include "host/param_layout.h"
 #include "host/plugin_main.h"
 #include "render/downsample_factor.h"
 

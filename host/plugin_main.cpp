@@ -1,5 +1,7 @@
 #include "host/plugin_main.h"
 
+#include "render/handle_render.h"
+
 extern "C" HostError PluginMain(int32_t command, HostCallRecord* call,
                                 PluginReplyRecord* reply, ParamList params,
                                 LayerImage* output) {
@@ -15,6 +17,8 @@ extern "C" HostError PluginMain(int32_t command, HostCallRecord* call,
       return HandleParamsSetup(call, reply, params, output);
     case kCommandFrameSetup:
       return HandleFrameSetup(call, reply, params, output);
+    case kCommandRender:
+      return HandleRender(call, reply, params, output);
     default:
       return kHostOk;
   }

@@ -1,0 +1,167 @@
+// devhost's core: our own implementation of the host's services and of its
+// call sequence, used by the tests (with PluginMain linked in) and by the
+// devhost tool (with "main" from the loaded library).
+//
+// The services are plain C function pointers with no context of their own,
+// so their bookkeeping is process-wide and guarded by one mutex: several
+// threads may render at once. Faults set by a test apply to the whole
+// process; tests that set them run on one thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_records.h"
+
+namespace devhost {
+
+// ---------------------------------------------------------------------------
+// Services and their records.
+
+// A filled UtilityServices table and a HostCallRecord wired to devhost's
+// services, with the given effect handle, full resolution and origin 0.
+UtilityServices MakeUtilityServices();
+void InitCallRecord(HostCallRecord* call, UtilityServices* utilities,
+                    uint32_t effect);
+
+// Registers a fresh effect handle; add-parameter calls made with it are kept
+// in order, and fill and copy accept it. Unknown effect handles are reported
+// as misuse.
+uint32_t NewEffect();
+void ReleaseEffect(uint32_t effect);
+// Copies of the records added with this effect handle, in order.
+std::vector<ParamRecord> AddedParams(uint32_t effect);
+
+// ---------------------------------------------------------------------------
+// Accounting and faults (process-wide).
+
+// Handles currently alive (made and not yet disposed).
+int64_t AliveHandleCount();
+// String-table objects currently alive.
+int64_t AliveStringTableCount();
+
+// Refuse (return null) the nth new-handle request from now on, counted from
+// 1; 0 turns it off.
+void RefuseNthHandleRequest(int n);
+// Refuse every new-handle request of more than this many bytes; 0 turns it
+// off.
+void RefuseHandleRequestsOver(uint32_t bytes);
+// Make create-string-table return `code` (non-zero), writing `object` into
+// the place for the object first (0 writes nothing). A non-zero object so
+// written counts as alive until it is released.
+void FailCreateStringTable(HostError code, uint32_t object);
+// Make the nth add-parameter call from now on (counted from 1) return `code`.
+void FailNthAddParameter(int n, HostError code);
+void FailFillImage(HostError code);
+void FailCopyImage(HostError code);
+// Clears every fault above (not the accounting).
+void ResetFaults();
+
+// Misuse devhost caught: a double dispose, the dispose or lock of an unknown
+// handle, the release of an unknown or released string table, a get-string
+// of an unknown object or id, an unknown effect handle, ... One line each.
+// Taking them clears the list.
+std::vector<std::string> TakeMisuseReports();
+
+// ---------------------------------------------------------------------------
+// Images.
+
+// An image devhost owns: pixels zeroed on allocation, rowBytes = 4 * width.
+struct Image {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<Pixel8> pixels;
+  Rect16 content{};  // the whole image unless set otherwise
+
+  static Image Blank(int32_t width, int32_t height);
+  Pixel8& at(int32_t x, int32_t y) { return pixels[size_t(y) * width + x]; }
+  const Pixel8& at(int32_t x, int32_t y) const {
+    return pixels[size_t(y) * width + x];
+  }
+  // A LayerImage that views this image (valid while it lives, unmoved).
+  LayerImage View();
+};
+
+// ---------------------------------------------------------------------------
+// The host's call sequence.
+
+// The parameter values of one render, by the plug-in's parameter order.
+struct ParamValues {
+  Pixel8 color{255, 255, 255, 255};
+  Fixed angle = 0x780000;
+  Fixed depth = 0x50000;
+  Fixed blur = 0x50000;
+  int32_t direction = 2;  // 1 Up, 2 Down
+  int32_t style = 1;      // 1 Emboss, 2 Pillow Emboss
+  int32_t showBevel = 2;  // 1 Highlight, 2 Shadow
+};
+
+// The values the plug-in declared as defaults at parameter setup.
+ParamValues DefaultValuesOf(const std::vector<ParamRecord>& declared);
+
+struct Ratio {
+  int32_t numerator = 1;
+  uint32_t denominator = 1;
+};
+
+struct RenderRequest {
+  Image input;  // the layer; its content rectangle is the copied area
+  ParamValues values;
+  Ratio downsampleX;
+  Ratio downsampleY;
+  // After frame setup, a test may override what the host sends, to reach
+  // cases a host that ignores frame setup would send.
+  std::optional<int32_t> outputWidth;
+  std::optional<int32_t> outputHeight;
+  std::optional<int32_t> inputOriginX;
+  std::optional<int32_t> inputOriginY;
+  std::optional<Rect16> content;
+};
+
+struct RenderResult {
+  HostError error = 0;  // first non-zero result of the sequence, or 0
+  int32_t failedCommand = -1;  // the command that returned it, -1 if none
+  Image output;                // allocated at the size frame setup asked for
+  PluginReplyRecord reply{};   // the reply after the render command
+  // What frame setup asked for.
+  int32_t frameWidth = 0;
+  int32_t frameHeight = 0;
+  int16_t frameOriginX = 0;
+  int16_t frameOriginY = 0;
+  std::string message;  // reply message of a failing command (flag 0x100)
+};
+
+// One host session with a plug-in entry point: global setup, parameter
+// setup, any number of frames (frame setup + render), global setdown. The
+// same global-state handle is passed in both records of every call.
+class Session {
+ public:
+  explicit Session(PluginEntryFn entry);
+  ~Session();  // runs global setdown if setup succeeded and setdown did not
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  HostError GlobalSetup();  // on failure: Message() holds the text
+  HostError ParamsSetup();
+  HostError About(std::string* text);  // the formatted about text
+  HostError GlobalSetdown();
+  RenderResult Render(const RenderRequest& request);
+
+  const std::vector<ParamRecord>& DeclaredParams() const;
+  const PluginReplyRecord& Reply() const;
+  std::string Message() const;  // the reply's message
+  HostCallRecord& Call();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The whole sequence for one render: setup, parameters, frame setup, render,
+// setdown.
+RenderResult RunRender(PluginEntryFn entry, const RenderRequest& request);
+
+}  // namespace devhost

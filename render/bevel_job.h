@@ -1,0 +1,46 @@
+// The bevel job: turns the output image of one render, whose alpha holds the
+// layer's silhouette, into the finished bevel layer. Its working buffers come
+// from host handles and are all disposed before RenderBevelJob returns.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_records.h"
+
+// Everything the render command hands the job beside the call record.
+struct BevelJob {
+  PluginReplyRecord* reply;  // receives the out-of-memory message and flag
+  Fixed blurRadius;          // output pixels, already scaled for downsampling
+  double lightAngle;         // degrees, already turned where the style says
+  double depth;              // already scaled; shaded truncated toward zero
+  bool showHighlight;        // true: highlight plane; false: shadow plane
+  const Pixel8* color;       // the Color parameter's value, in its record
+  LayerImage* output;        // read for its alpha, then overwritten
+};
+
+// Runs the job on job->output (w x h): alpha map, blur, shading, layer write.
+// Returns 0, 4 when a buffer is refused (with the message in the reply and
+// flag 0x100), or the first non-zero code of a step. Every handle obtained is
+// disposed and SumScratchRow is null on every return.
+HostError RenderBevelJob(HostCallRecord* call, const BevelJob* job);
+
+// Asks the host for count x rows x elementSize bytes, stores the handle in
+// *handle at once (null when refused) and, when given, the locked memory,
+// zeroed in full, in *memory. A refused handle shows the out-of-memory
+// message and returns 4; so does a size that is negative or does not fit
+// 31 bits, which no output of at most 30000 x 30000 pixels needs.
+HostError AllocJobBuffer(HostCallRecord* call, PluginReplyRecord* reply,
+                         int32_t count, int32_t rows, int32_t elementSize,
+                         HostHandle* handle, void** memory);
+
+// alphaMap[y * w + x] = alpha of output pixel (x, y), for the whole image.
+// Nothing else of the image is read. Returns 0.
+HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap);
+
+// Writes the plane (pitch w) as the alpha of the flat colour: pixel (x, y)
+// for x < w - 1 and y < h - 1 takes the colour's red, green and blue and
+// alpha plane[y * w + x]; the last column and the last row get alpha 0 and
+// keep their colour bytes. The colour's own alpha is never written.
+// Returns 0.
+HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
+                          LayerImage* output);

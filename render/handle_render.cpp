@@ -1,0 +1,92 @@
+#include "render/handle_render.h"
+
+#include "host/param_layout.h"
+#include "render/bevel_job.h"
+#include "render/downsample_factor.h"
+
+// The content rectangle moved by the input origin and fitted into a w x h
+// output, each cut taken off the source on the same side, then shifted one
+// pixel right and down: the copy never touches row 0 or column 0. All edges
+// in 16-bit arithmetic, as the host's rectangles are.
+static void PlaceLayerCopy(const Rect16& content, int16_t originX,
+                           int16_t originY, int32_t w, int32_t h,
+                           Rect16* source, Rect16* destination) {
+  *source = content;
+  Rect16 to = {static_cast<int16_t>(content.top + originY),
+               static_cast<int16_t>(content.left + originX),
+               static_cast<int16_t>(content.bottom + originY),
+               static_cast<int16_t>(content.right + originX)};
+  if (to.right > w - 1) {
+    source->right = static_cast<int16_t>(source->right - (to.right - (w - 1)));
+    to.right = static_cast<int16_t>(w - 1);
+  }
+  if (to.bottom > h - 1) {
+    source->bottom =
+        static_cast<int16_t>(source->bottom - (to.bottom - (h - 1)));
+    to.bottom = static_cast<int16_t>(h - 1);
+  }
+  if (to.top < 0) {
+    source->top = static_cast<int16_t>(source->top - to.top);
+    to.top = 0;
+  }
+  if (to.left < 0) {
+    source->left = static_cast<int16_t>(source->left - to.left);
+    to.left = 0;
+  }
+  destination->top = static_cast<int16_t>(to.top + 1);
+  destination->left = static_cast<int16_t>(to.left + 1);
+  destination->bottom = static_cast<int16_t>(to.bottom + 1);
+  destination->right = static_cast<int16_t>(to.right + 1);
+}
+
+// Blur in output pixels as Fixed, rounded half away from zero.
+static Fixed ScaledBlurRadius(Fixed blur, double s) {
+  const double b = (blur / 65536.0) * s;
+  return b < 0.0 ? TruncateToInt32(b * 65536.0 - 0.5)
+                 : TruncateToInt32(b * 65536.0 + 0.5);
+}
+
+HostError HandleRender(HostCallRecord* call, PluginReplyRecord* reply,
+                       ParamList params, LayerImage* output) {
+  UtilityServices* services = call->utilities;
+  HostError error = services->fillImage(call->effect, nullptr, nullptr, output);
+  if (error != kHostOk) {
+    return error;
+  }
+
+  const LayerImage* input = &params[kParamIndexLayer]->value.layer;
+  Rect16 source;
+  Rect16 destination;
+  PlaceLayerCopy(input->content, static_cast<int16_t>(call->inputOriginX),
+                 static_cast<int16_t>(call->inputOriginY), output->width,
+                 output->height, &source, &destination);
+  error =
+      services->copyImage(call->effect, input, output, &source, &destination);
+  if (error != kHostOk) {
+    return error;
+  }
+
+  const double s = AverageDownsampleFactor(call);
+  const bool pillow =
+      params[kParamIndexStyle]->value.popup.value == kStylePillowEmboss;
+  const bool down =
+      params[kParamIndexDirection]->value.popup.value == kDirectionDown;
+  // Down lights from the opposite side, and so does pillow emboss; both
+  // together cancel out. The angle is not brought back into 0 to 360.
+  double angle = params[kParamIndexAngle]->value.angle.value / 65536.0;
+  if (pillow != down) {
+    angle += 180.0;
+  }
+
+  BevelJob job;
+  job.reply = reply;
+  job.blurRadius =
+      ScaledBlurRadius(params[kParamIndexBlur]->value.slider.value, s);
+  job.lightAngle = angle;
+  job.depth = (params[kParamIndexDepth]->value.slider.value / 65536.0) * s;
+  job.showHighlight =
+      params[kParamIndexShowBevel]->value.popup.value == kShowHighlight;
+  job.color = &params[kParamIndexColor]->value.color.value;
+  job.output = output;
+  return RenderBevelJob(call, &job);
+}

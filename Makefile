@@ -1,5 +1,6 @@
 # Quick start: `make demo` and `make test`. Both install what is missing first.
-TEST_PRESETS := asan m32
+# Every build that runs tests; tsan runs the concurrent-render test alone.
+TEST_PRESETS := asan m32 tsan windows
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup test demo bench format clean $(TEST_PRESETS:%=test-%) release
@@ -16,7 +17,7 @@ test: setup
 	@set -e; for p in $(TEST_PRESETS); do \
 	  cmake --preset $$p >/dev/null; \
 	  cmake --build --preset $$p -j $(JOBS); \
-	  ctest --preset $$p; \
+	  ctest --preset $$p -j $(JOBS); \
 	done
 
 $(TEST_PRESETS:%=test-%): test-%: setup

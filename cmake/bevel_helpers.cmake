@@ -1,3 +1,7 @@
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/bevel_wine.cmake)
+endif()
+
 # GoogleTest is built from source with the flags of the build that uses it,
 # so the 32-bit, sanitizer and cross builds all get a matching copy.
 macro(bevel_use_googletest)
@@ -24,5 +28,10 @@ function(bevel_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  if(WIN32)
+    # Runs under wine, in the prefix the fixture makes first.
+    set_tests_properties(${name} PROPERTIES
+                         FIXTURES_REQUIRED ${BEVEL_WINE_FIXTURE})
   endif()
 endfunction()

@@ -8,6 +8,10 @@ packages=(
   cmake ninja-build g++ g++-multilib clang-format
   libgtest-dev googletest libbenchmark-dev
   libspng-dev libcli11-dev pkg-config
+  # The Windows build: mingw-w64 (posix threads), its zlib, wine to run the
+  # tests, dpkg-dev for the libspng source package (tools/build-spng-mingw.sh).
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
+  wine wine32:i386 dpkg-dev
 )
 
 missing=()
@@ -23,10 +27,17 @@ fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages: ${missing[*]}" >&2
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "Run first: sudo dpkg --add-architecture i386" >&2
+  fi
   echo "Run first: sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
 
 export DEBIAN_FRONTEND=noninteractive
+# wine32 is an i386 package.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
 apt-get update
 apt-get install -y "${missing[@]}"

@@ -18,6 +18,11 @@
 
 namespace devhost {
 
+// What devhost's services return when they refuse a call made wrongly (a
+// rectangle outside its image, an unknown effect handle, ...); such a call is
+// also reported as misuse.
+constexpr HostError kServiceError = -50;
+
 // ---------------------------------------------------------------------------
 // Services and their records.
 
@@ -42,6 +47,9 @@ std::vector<ParamRecord> AddedParams(uint32_t effect);
 int64_t AliveHandleCount();
 // String-table objects currently alive.
 int64_t AliveStringTableCount();
+
+// Faults stay set until ResetFaults, except the nth-request ones, which fire
+// once.
 
 // Refuse (return null) the nth new-handle request from now on, counted from
 // 1; 0 turns it off.
@@ -122,7 +130,7 @@ struct RenderRequest {
 };
 
 struct RenderResult {
-  HostError error = 0;  // first non-zero result of the sequence, or 0
+  HostError error = 0;         // first non-zero result of the sequence, or 0
   int32_t failedCommand = -1;  // the command that returned it, -1 if none
   Image output;                // allocated at the size frame setup asked for
   PluginReplyRecord reply{};   // the reply after the render command
@@ -136,7 +144,15 @@ struct RenderResult {
 
 // One host session with a plug-in entry point: global setup, parameter
 // setup, any number of frames (frame setup + render), global setdown. The
-// same global-state handle is passed in both records of every call.
+// same global-state handle is passed in both records of every call, and
+// each command gets a fresh reply (zeroed but for that handle). Commands out
+// of order (about before global setup, a render before parameter setup, a
+// second global setup) return kServiceError without calling the plug-in.
+// Besides the services' own checks, the session reports as misuse: a failed
+// global setup that leaves anything alive, what global setdown leaves alive
+// (and a reply handle it does not clear), a render that leaves handles
+// alive, a parameter count that does not match, and a command that writes
+// into the call record, the parameter list or the input layer.
 class Session {
  public:
   explicit Session(PluginEntryFn entry);
@@ -148,12 +164,21 @@ class Session {
   HostError ParamsSetup();
   HostError About(std::string* text);  // the formatted about text
   HostError GlobalSetdown();
+  // An output size that is not positive, over 30000 on a side or over 2^26
+  // pixels ends the frame with kServiceError (failedCommand frame setup).
   RenderResult Render(const RenderRequest& request);
 
+  // The records parameter setup added, in order. A popup's choice names
+  // point into the string table, so they are valid until global setdown.
   const std::vector<ParamRecord>& DeclaredParams() const;
   const PluginReplyRecord& Reply() const;
   std::string Message() const;  // the reply's message
+  // The call record; Render sets its downsample ratios and input origin.
   HostCallRecord& Call();
+  // Handles and string-table objects made during this session's commands
+  // and still alive (safe while other sessions run on other threads).
+  int64_t AliveHandles() const;
+  int64_t AliveStringTables() const;
 
  private:
   struct State;

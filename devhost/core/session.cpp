@@ -1,0 +1,406 @@
+// The host's call sequence: global setup, parameter setup, frame setup and
+// render for each frame, global setdown. Besides running it, the session
+// watches the plug-in: what it leaves alive after each stage, and whether it
+// writes into records that are the host's.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "devhost/core/bookkeeping.h"
+#include "devhost/core/dev_host.h"
+
+namespace devhost {
+namespace {
+
+// The records after the input layer, in the plug-in's parameter order, and
+// the kind each one must have for the value devhost puts in it.
+constexpr size_t kDeclaredCount = 7;
+constexpr int32_t kDeclaredKinds[kDeclaredCount] = {
+    kParamColor, kParamAngle, kParamSlider, kParamSlider,
+    kParamPopup, kParamPopup, kParamPopup,
+};
+
+// The largest output devhost allocates: the host's own 30000 per side, and
+// at most 2^26 pixels (256 MiB) in all.
+constexpr int32_t kLargestOutputSide = 30000;
+constexpr int64_t kLargestOutputPixels = int64_t{1} << 26;
+
+std::string MessageOf(const PluginReplyRecord& reply) {
+  return std::string(reply.message,
+                     strnlen(reply.message, sizeof(reply.message)));
+}
+
+// Puts the value for record `index` (1 to 7) where its kind keeps it.
+void SetValue(size_t index, const ParamValues& values, ParamRecord* record) {
+  switch (index) {
+    case 1:
+      record->value.color.value = values.color;
+      break;
+    case 2:
+      record->value.angle.value = values.angle;
+      break;
+    case 3:
+      record->value.slider.value = values.depth;
+      break;
+    case 4:
+      record->value.slider.value = values.blur;
+      break;
+    case 5:
+      record->value.popup.value = values.direction;
+      break;
+    case 6:
+      record->value.popup.value = values.style;
+      break;
+    case 7:
+      record->value.popup.value = values.showBevel;
+      break;
+    default:
+      break;
+  }
+}
+
+// Reports each declared record whose kind is not the one devhost fills in;
+// true when all seven are there and right.
+bool DeclaredAsExpected(const std::vector<ParamRecord>& declared) {
+  bool right = declared.size() >= kDeclaredCount;
+  if (!right) {
+    internal::ReportMisuse("parameters: " + std::to_string(declared.size()) +
+                           " declared, " + std::to_string(kDeclaredCount) +
+                           " expected");
+  }
+  for (size_t i = 0; i < kDeclaredCount && i < declared.size(); ++i) {
+    if (declared[i].kind != kDeclaredKinds[i]) {
+      internal::ReportMisuse("parameter " + std::to_string(i + 1) +
+                             ": declared as kind " +
+                             std::to_string(declared[i].kind) + ", kind " +
+                             std::to_string(kDeclaredKinds[i]) + " expected");
+      right = false;
+    }
+  }
+  return right;
+}
+
+const char* CommandName(int32_t command) {
+  switch (command) {
+    case kCommandAbout:
+      return "about";
+    case kCommandGlobalSetup:
+      return "global setup";
+    case kCommandGlobalSetdown:
+      return "global setdown";
+    case kCommandParamsSetup:
+      return "parameter setup";
+    case kCommandFrameSetup:
+      return "frame setup";
+    case kCommandRender:
+      return "render";
+    default:
+      return "command";
+  }
+}
+
+}  // namespace
+
+ParamValues DefaultValuesOf(const std::vector<ParamRecord>& declared) {
+  ParamValues values;
+  if (!DeclaredAsExpected(declared)) {
+    return values;
+  }
+  values.color = declared[0].value.color.defaultValue;
+  values.angle = declared[1].value.angle.defaultValue;
+  values.depth = declared[2].value.slider.defaultValue;
+  values.blur = declared[3].value.slider.defaultValue;
+  values.direction = declared[4].value.popup.defaultChoice;
+  values.style = declared[5].value.popup.defaultChoice;
+  values.showBevel = declared[6].value.popup.defaultChoice;
+  return values;
+}
+
+struct Session::State {
+  PluginEntryFn entry = nullptr;
+  uint64_t id = 0;
+  uint32_t effect = 0;
+  UtilityServices utilities{};
+  HostCallRecord call{};
+  PluginReplyRecord reply{};
+  HostHandle globalState = nullptr;
+  bool live = false;  // global setup succeeded and setdown has not run
+  std::vector<ParamRecord> declared;
+
+  // Runs one command with the same global-state handle in both records and
+  // a fresh reply, and sees that the plug-in left the call record alone.
+  HostError Run(int32_t command, ParamList params, LayerImage* output) {
+    reply = PluginReplyRecord{};
+    reply.globalState = globalState;
+    call.globalState = globalState;
+    unsigned char before[sizeof(HostCallRecord)];
+    std::memcpy(before, &call, sizeof(call));
+    HostError error;
+    {
+      internal::SessionScope scope(id);
+      error = entry(command, &call, &reply, params, output);
+    }
+    if (std::memcmp(before, &call, sizeof(call)) != 0) {
+      internal::ReportMisuse(std::string(CommandName(command)) +
+                             " wrote into the host's call record");
+      std::memcpy(&call, before, sizeof(call));
+    }
+    return error;
+  }
+
+  // Reports what the session's commands made and left alive.
+  void CheckNothingLeft(const char* after) const {
+    const internal::SessionCounts counts = internal::CountsOf(id);
+    if (counts.handles != 0) {
+      internal::ReportMisuse(std::string(after) + " left " +
+                             std::to_string(counts.handles) +
+                             " handle(s) alive");
+    }
+    if (counts.stringTables != 0) {
+      internal::ReportMisuse(std::string(after) + " left " +
+                             std::to_string(counts.stringTables) +
+                             " string table(s) alive");
+    }
+  }
+};
+
+Session::Session(PluginEntryFn entry) : state_(std::make_unique<State>()) {
+  state_->entry = entry;
+  state_->id = internal::NewSessionId();
+  state_->effect = NewEffect();
+  state_->utilities = MakeUtilityServices();
+  InitCallRecord(&state_->call, &state_->utilities, state_->effect);
+}
+
+Session::~Session() {
+  try {
+    if (state_->live) {
+      GlobalSetdown();
+    }
+    ReleaseEffect(state_->effect);
+    internal::ForgetSession(state_->id);
+  } catch (...) {
+    // Nothing escapes a destructor; the accounting shows what was left.
+  }
+}
+
+HostError Session::GlobalSetup() {
+  State& s = *state_;
+  if (s.live) {
+    return kServiceError;
+  }
+  const HostError error = s.Run(kCommandGlobalSetup, nullptr, nullptr);
+  if (error != kHostOk) {
+    s.CheckNothingLeft("failed global setup");
+    return error;
+  }
+  s.globalState = s.reply.globalState;
+  s.live = true;
+  if (s.globalState == nullptr) {
+    internal::ReportMisuse(
+        "global setup returned 0 without a global-state handle");
+  }
+  return error;
+}
+
+HostError Session::ParamsSetup() {
+  State& s = *state_;
+  if (!s.live) {
+    return kServiceError;
+  }
+  internal::ClearAddedParams(s.effect);
+  const HostError error = s.Run(kCommandParamsSetup, nullptr, nullptr);
+  s.declared = AddedParams(s.effect);
+  if (error == kHostOk &&
+      s.reply.paramCount != static_cast<int32_t>(s.declared.size() + 1)) {
+    internal::ReportMisuse("parameter setup: count " +
+                           std::to_string(s.reply.paramCount) + " for " +
+                           std::to_string(s.declared.size()) +
+                           " declared parameters and the layer");
+  }
+  return error;
+}
+
+HostError Session::About(std::string* text) {
+  State& s = *state_;
+  if (!s.live) {
+    return kServiceError;
+  }
+  const HostError error = s.Run(kCommandAbout, nullptr, nullptr);
+  if (text != nullptr) {
+    *text = MessageOf(s.reply);
+  }
+  return error;
+}
+
+HostError Session::GlobalSetdown() {
+  State& s = *state_;
+  if (!s.live) {
+    return kServiceError;
+  }
+  const HostError error = s.Run(kCommandGlobalSetdown, nullptr, nullptr);
+  s.live = false;
+  if (s.reply.globalState != nullptr) {
+    internal::ReportMisuse(
+        "global setdown left the reply's global-state handle set");
+  }
+  s.globalState = nullptr;
+  s.CheckNothingLeft("global setdown");
+  return error;
+}
+
+RenderResult Session::Render(const RenderRequest& request) {
+  State& s = *state_;
+  RenderResult result;
+  if (!s.live || s.declared.empty()) {
+    result.error = kServiceError;
+    result.message = "devhost: render needs global and parameter setup";
+    return result;
+  }
+  if (!DeclaredAsExpected(s.declared)) {
+    result.error = kServiceError;
+    result.message = "devhost: the declared parameters are not the seven";
+    return result;
+  }
+
+  if (request.input.width < 0 || request.input.height < 0 ||
+      request.input.pixels.size() !=
+          size_t(request.input.width) * size_t(request.input.height)) {
+    result.error = kServiceError;
+    result.message = "devhost: the input image's pixels do not match its size";
+    return result;
+  }
+
+  // The host's copy of the layer, and the parameter list: the layer, then
+  // the declared records carrying this render's values.
+  Image input = request.input;
+  ParamRecord records[kDeclaredCount + 1] = {};
+  ParamRecord* list[kDeclaredCount + 1] = {};
+  records[0].kind = kParamLayer;
+  records[0].value.layer = input.View();
+  for (size_t i = 1; i <= kDeclaredCount; ++i) {
+    records[i] = s.declared[i - 1];
+    SetValue(i, request.values, &records[i]);
+  }
+  for (size_t i = 0; i <= kDeclaredCount; ++i) {
+    list[i] = &records[i];
+  }
+  // The plug-in only reads the list; seen after each command.
+  unsigned char sent[sizeof(records)];
+  auto checkRecords = [&](int32_t command) {
+    if (std::memcmp(sent, records, sizeof(records)) != 0) {
+      internal::ReportMisuse(std::string(CommandName(command)) +
+                             " wrote into the parameter list");
+    }
+  };
+
+  s.call.downsampleXNumerator = request.downsampleX.numerator;
+  s.call.downsampleXDenominator = request.downsampleX.denominator;
+  s.call.downsampleYNumerator = request.downsampleY.numerator;
+  s.call.downsampleYDenominator = request.downsampleY.denominator;
+  s.call.inputOriginX = 0;
+  s.call.inputOriginY = 0;
+
+  std::memcpy(sent, records, sizeof(records));
+  HostError error = s.Run(kCommandFrameSetup, list, nullptr);
+  checkRecords(kCommandFrameSetup);
+  result.frameWidth = s.reply.outputWidth;
+  result.frameHeight = s.reply.outputHeight;
+  result.frameOriginX = s.reply.outputOriginX;
+  result.frameOriginY = s.reply.outputOriginY;
+  result.reply = s.reply;
+  if (error != kHostOk) {
+    result.error = error;
+    result.failedCommand = kCommandFrameSetup;
+    result.message = MessageOf(s.reply);
+    return result;
+  }
+
+  const int32_t width = request.outputWidth.value_or(result.frameWidth);
+  const int32_t height = request.outputHeight.value_or(result.frameHeight);
+  if (width <= 0 || height <= 0 || width > kLargestOutputSide ||
+      height > kLargestOutputSide ||
+      int64_t{width} * height > kLargestOutputPixels) {
+    // Refused rather than allocated: no render runs.
+    result.error = kServiceError;
+    result.failedCommand = kCommandFrameSetup;
+    result.message = "devhost: no output of " + std::to_string(width) + " x " +
+                     std::to_string(height) + " pixels";
+    return result;
+  }
+  result.output = Image::Blank(width, height);
+  s.call.inputOriginX = request.inputOriginX.value_or(result.frameOriginX);
+  s.call.inputOriginY = request.inputOriginY.value_or(result.frameOriginY);
+  records[0].value.layer.content = request.content.value_or(input.content);
+
+  LayerImage output = result.output.View();
+  const int64_t handlesBefore = internal::CountsOf(s.id).handles;
+  std::memcpy(sent, records, sizeof(records));
+  error = s.Run(kCommandRender, list, &output);
+  checkRecords(kCommandRender);
+  result.reply = s.reply;
+  if (error != kHostOk) {
+    result.error = error;
+    result.failedCommand = kCommandRender;
+    result.message = MessageOf(s.reply);
+  }
+  const int64_t leaked = internal::CountsOf(s.id).handles - handlesBefore;
+  if (leaked != 0) {
+    internal::ReportMisuse("render left " + std::to_string(leaked) +
+                           " handle(s) alive");
+  }
+  if (input.pixels.size() != request.input.pixels.size() ||
+      (!input.pixels.empty() &&
+       std::memcmp(input.pixels.data(), request.input.pixels.data(),
+                   input.pixels.size() * sizeof(Pixel8)) != 0)) {
+    internal::ReportMisuse("render wrote into the input layer");
+  }
+  return result;
+}
+
+const std::vector<ParamRecord>& Session::DeclaredParams() const {
+  return state_->declared;
+}
+
+const PluginReplyRecord& Session::Reply() const { return state_->reply; }
+
+std::string Session::Message() const { return MessageOf(state_->reply); }
+
+HostCallRecord& Session::Call() { return state_->call; }
+
+int64_t Session::AliveHandles() const {
+  return internal::CountsOf(state_->id).handles;
+}
+
+int64_t Session::AliveStringTables() const {
+  return internal::CountsOf(state_->id).stringTables;
+}
+
+RenderResult RunRender(PluginEntryFn entry, const RenderRequest& request) {
+  Session session(entry);
+  RenderResult result;
+  HostError error = session.GlobalSetup();
+  if (error != kHostOk) {
+    result.error = error;
+    result.failedCommand = kCommandGlobalSetup;
+    result.message = session.Message();
+    return result;
+  }
+  error = session.ParamsSetup();
+  if (error != kHostOk) {
+    result.error = error;
+    result.failedCommand = kCommandParamsSetup;
+    result.message = session.Message();
+    return result;
+  }
+  result = session.Render(request);
+  error = session.GlobalSetdown();
+  if (error != kHostOk && result.error == kHostOk) {
+    result.error = error;
+    result.failedCommand = kCommandGlobalSetdown;
+    result.message = session.Message();
+  }
+  return result;
+}
+
+}  // namespace devhost

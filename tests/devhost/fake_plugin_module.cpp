@@ -1,0 +1,45 @@
+// Stand-in plug-in libraries for the devhost tool's tests, one behaviour per
+// build (FAKE_MODE): each loads like the real library and fails in one way.
+//   1  exports no "main" at all
+//   2  refuses global setup with code 13 and a message
+//   3  works, but never disposes of its global-state handle
+#include "host/host_records.h"
+
+#define FAKE_NO_MAIN 1
+#define FAKE_SETUP_FAILS 2
+#define FAKE_LEAKS_HANDLE 3
+
+extern "C" __attribute__((visibility("default"))) HostError FakeMain(
+    int32_t command, HostCallRecord* call, PluginReplyRecord* reply, ParamList,
+    LayerImage*) {
+#if FAKE_MODE == FAKE_SETUP_FAILS
+  if (command == kCommandGlobalSetup) {
+    reply->flags |= kReplyShowMessage;
+    call->utilities->copyString(reply->message, "the fake refuses to start");
+    return 13;
+  }
+  return kHostOk;
+#elif FAKE_MODE == FAKE_LEAKS_HANDLE
+  switch (command) {
+    case kCommandGlobalSetup:
+      reply->globalState = call->utilities->newHandle(4);
+      return reply->globalState != nullptr ? kHostOk : kHostOutOfMemory;
+    case kCommandAbout:
+      call->utilities->copyString(reply->message, "A fake\rthat leaks");
+      return kHostOk;
+    case kCommandParamsSetup:
+      reply->paramCount = 1;
+      return kHostOk;
+    case kCommandGlobalSetdown:
+      reply->globalState = nullptr;  // but the handle is not disposed
+      return kHostOk;
+    default:
+      return kHostOk;
+  }
+#else
+  (void)command;
+  (void)call;
+  (void)reply;
+  return kHostOk;
+#endif
+}

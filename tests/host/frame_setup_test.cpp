@@ -59,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"NoBlur", 1, 1, 1, 1, 10, 7, 0, 12, 9, 1},
         FrameCase{"BlurTwoAndAHalf", 1, 1, 1, 1, 10, 10, 0x28000, 17, 17, 3},
         // 29990 + 2 + 10 passes the limit across but not down.
-        FrameCase{"WidthLimit", 1, 1, 1, 1, 29990, 100, 0x50000, 30000, 112,
-                  6},
+        FrameCase{"WidthLimit", 1, 1, 1, 1, 29990, 100, 0x50000, 30000, 112, 6},
         // s = 0.75, g = 7.5: 15009 across, which at denominator 2 is 30018
         // full-resolution pixels; the limit sets 30000 itself.
         FrameCase{"LimitAtDenominatorTwo", 1, 2, 1, 1, 15000, 20, 0x50000,

@@ -5,40 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "devhost/core/dev_host.h"
-#include "host/plugin_main.h"
+#include "tests/host/host_command_fixture.h"
 
 namespace {
 
 constexpr char kInitFailed[] =
     "Pixvale Bevel And Emboss could not be initialized.";
 
-class GlobalCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    devhost::ResetFaults();
-    devhost::TakeMisuseReports();
-    utilities_ = devhost::MakeUtilityServices();
-    effect_ = devhost::NewEffect();
-    devhost::InitCallRecord(&call_, &utilities_, effect_);
-    std::memset(&reply_, 0, sizeof(reply_));
-  }
-  void TearDown() override {
-    devhost::ResetFaults();
-    devhost::ReleaseEffect(effect_);
-    EXPECT_EQ(devhost::AliveHandleCount(), 0);
-    EXPECT_EQ(devhost::AliveStringTableCount(), 0);
-    EXPECT_TRUE(devhost::TakeMisuseReports().empty());
-  }
-  HostError Run(int32_t command) {
-    return PluginMain(command, &call_, &reply_, nullptr, nullptr);
-  }
-
-  UtilityServices utilities_{};
-  uint32_t effect_ = 0;
-  HostCallRecord call_{};
-  PluginReplyRecord reply_{};
-};
+using GlobalCommands = HostCommandTest;
 
 TEST(Dispatch, UnknownCodesReturnZeroAndTouchNothing) {
   // A call record without services: any use of one would crash.
@@ -93,14 +67,15 @@ TEST_F(GlobalCommands, AboutShowsVersionOneTwoAndTheTrailingBlanks) {
 
 struct SetupFailure {
   const char* name;
-  HostError createCode;     // 0: create succeeds
-  uint32_t objectWritten;   // what a failing create leaves in the place
+  HostError createCode;    // 0: create succeeds
+  uint32_t objectWritten;  // what a failing create leaves in the place
   bool refuseHandle;
   HostError expected;
 };
 
 class GlobalSetupFailure : public GlobalCommands,
-                           public ::testing::WithParamInterface<SetupFailure> {};
+                           public ::testing::WithParamInterface<SetupFailure> {
+};
 
 TEST_P(GlobalSetupFailure, LeavesNothingBehindAndShowsTheMessage) {
   const SetupFailure& c = GetParam();

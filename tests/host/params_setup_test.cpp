@@ -5,42 +5,25 @@
 #include <string>
 #include <vector>
 
-#include "devhost/core/dev_host.h"
-#include "host/plugin_main.h"
+#include "tests/host/host_command_fixture.h"
 
 namespace {
 
-class ParamsSetup : public ::testing::Test {
+// Parameter setup runs between global setup and setdown.
+class ParamsSetup : public HostCommandTest {
  protected:
   void SetUp() override {
-    devhost::ResetFaults();
-    devhost::TakeMisuseReports();
-    utilities_ = devhost::MakeUtilityServices();
-    effect_ = devhost::NewEffect();
-    devhost::InitCallRecord(&call_, &utilities_, effect_);
-    std::memset(&reply_, 0, sizeof(reply_));
-    ASSERT_EQ(PluginMain(kCommandGlobalSetup, &call_, &reply_, nullptr,
-                         nullptr),
-              0);
+    HostCommandTest::SetUp();
+    ASSERT_EQ(Run(kCommandGlobalSetup), 0);
     call_.globalState = reply_.globalState;
   }
   void TearDown() override {
     devhost::ResetFaults();
-    EXPECT_EQ(PluginMain(kCommandGlobalSetdown, &call_, &reply_, nullptr,
-                         nullptr),
-              0);
-    devhost::ReleaseEffect(effect_);
-    EXPECT_EQ(devhost::AliveHandleCount(), 0);
-    EXPECT_TRUE(devhost::TakeMisuseReports().empty());
+    EXPECT_EQ(Run(kCommandGlobalSetdown), 0);
+    HostCommandTest::TearDown();
   }
-  HostError Run() {
-    return PluginMain(kCommandParamsSetup, &call_, &reply_, nullptr, nullptr);
-  }
-
-  UtilityServices utilities_{};
-  uint32_t effect_ = 0;
-  HostCallRecord call_{};
-  PluginReplyRecord reply_{};
+  HostError Run() { return HostCommandTest::Run(kCommandParamsSetup); }
+  using HostCommandTest::Run;
 };
 
 // The records the host should receive, built field by field from the

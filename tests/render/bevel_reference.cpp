@@ -3,31 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tests/blur/tent_reference.h"
+
 namespace bevel_reference {
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;  // pi / 180
 constexpr double kElevation = 30.0;
-constexpr int64_t kFullHeight = 65280;  // 256 x 255
-
-int64_t Limit(int64_t value) {
-  return value < kFullHeight ? value : kFullHeight;
-}
-
-// Tent of radius r centred at `centre` over a line of `length` elements;
-// elements outside the line count as 0.
-template <typename ElementAt>
-int64_t Tent(const ElementAt& element, int32_t length, int32_t r,
-             int32_t centre) {
-  int64_t sum = 0;
-  for (int32_t k = -(r - 1); k <= r - 1; ++k) {
-    const int32_t at = centre + k;
-    if (at >= 0 && at < length) {
-      sum += static_cast<int64_t>(r - std::abs(k)) * element(at);
-    }
-  }
-  return sum;
-}
 
 uint8_t Clamp(int32_t value) {
   if (value >= 255) {
@@ -71,22 +53,18 @@ std::vector<uint16_t> HeightMap(const Picture& placed, int32_t radius) {
   if (rows <= 0 || columns <= 0) {
     return height;
   }
-  const int64_t r2 = static_cast<int64_t>(radius) * radius;
-  std::vector<int64_t> across(static_cast<size_t>(rows) * columns);
+  std::vector<uint8_t> alpha(static_cast<size_t>(rows) * columns);
   for (int32_t y = 0; y < rows; ++y) {
-    const auto alpha = [&](int32_t x) { return placed.at(x, y).alpha; };
     for (int32_t x = 0; x < columns; ++x) {
-      across[static_cast<size_t>(y) * columns + x] =
-          Limit(256 * Tent(alpha, columns, radius, x) / r2);
+      alpha[static_cast<size_t>(y) * columns + x] = placed.at(x, y).alpha;
     }
   }
-  for (int32_t x = 0; x < columns; ++x) {
-    const auto value = [&](int32_t y) {
-      return across[static_cast<size_t>(y) * columns + x];
-    };
-    for (int32_t y = 0; y < rows; ++y) {
+  const ReferenceMaps maps =
+      ReferenceBlur(alpha, rows, columns, 0, 0, rows, columns, radius);
+  for (int32_t y = 0; y < rows; ++y) {
+    for (int32_t x = 0; x < columns; ++x) {
       height[static_cast<size_t>(y) * w + x] =
-          static_cast<uint16_t>(Limit(Tent(value, rows, radius, y) / r2));
+          maps.height[static_cast<size_t>(y) * columns + x];
     }
   }
   return height;

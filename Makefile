@@ -25,7 +25,8 @@ $(TEST_PRESETS:%=test-%): test-%: setup
 	cmake --build --preset $* -j $(JOBS)
 	ctest --preset $*
 
-release: setup
+release:
+	@bash tools/setup.sh native
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 

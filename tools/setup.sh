@@ -2,17 +2,27 @@
 # Installs what the builds and tests need from Debian's packages. As root it
 # runs apt-get; as anyone else it prints the line to run and fails if
 # something is missing.
+#
+#   tools/setup.sh          everything `make test` needs
+#   tools/setup.sh native   only what the native release build needs (`make demo`)
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ g++-multilib clang-format
+  cmake ninja-build g++ clang-format
   libgtest-dev googletest libbenchmark-dev
   libspng-dev libcli11-dev pkg-config
-  # The Windows build: mingw-w64 (posix threads), its zlib, wine to run the
-  # tests, dpkg-dev for the libspng source package (tools/build-spng-mingw.sh).
-  g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
-  wine wine32:i386 dpkg-dev
 )
+if [ "${1:-all}" != native ]; then
+  packages+=(
+    # The 32-bit native build.
+    g++-multilib
+    # The Windows build: mingw-w64 (posix threads), its zlib, wine to run the
+    # tests, dpkg-dev for the libspng source package
+    # (tools/build-spng-mingw.sh).
+    g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
+    wine wine32:i386 dpkg-dev
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

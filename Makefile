@@ -31,8 +31,7 @@ release:
 	cmake --build --preset release -j $(JOBS)
 
 demo: release
-	./build/release/devhost/devhost about
-	./build/release/devhost/devhost info
+	./build/release/devhost/devhost demo out
 
 bench: release
 	./build/release/bench/bevel_bench

@@ -140,6 +140,9 @@ struct RenderResult {
   int16_t frameOriginX = 0;
   int16_t frameOriginY = 0;
   std::string message;  // reply message of a failing command (flag 0x100)
+  // Frame setup asked for an output devhost does not allocate (error
+  // kServiceError, failedCommand frame setup, message says the size).
+  bool outputRefused = false;
 };
 
 // One host session with a plug-in entry point: global setup, parameter

@@ -324,6 +324,7 @@ RenderResult Session::Render(const RenderRequest& request) {
     // Refused rather than allocated: no render runs.
     result.error = kServiceError;
     result.failedCommand = kCommandFrameSetup;
+    result.outputRefused = true;
     result.message = "devhost: no output of " + std::to_string(width) + " x " +
                      std::to_string(height) + " pixels";
     return result;

@@ -3,15 +3,27 @@
 //   1  exports no "main" at all
 //   2  refuses global setup with code 13 and a message
 //   3  works, but never disposes of its global-state handle
+//   4  the real plug-in, whose render also takes a handle it never disposes
+//   5  the real plug-in, whose render also disposes a handle twice
 #include "host/host_records.h"
 
 #define FAKE_NO_MAIN 1
 #define FAKE_SETUP_FAILS 2
 #define FAKE_LEAKS_HANDLE 3
+#define FAKE_RENDER_LEAKS 4
+#define FAKE_RENDER_DISPOSES_TWICE 5
+
+#if FAKE_MODE == FAKE_RENDER_LEAKS || FAKE_MODE == FAKE_RENDER_DISPOSES_TWICE
+#include "host/plugin_main.h"
+#endif
 
 extern "C" __attribute__((visibility("default"))) HostError FakeMain(
-    int32_t command, HostCallRecord* call, PluginReplyRecord* reply, ParamList,
-    LayerImage*) {
+    int32_t command, HostCallRecord* call, PluginReplyRecord* reply,
+    ParamList params, LayerImage* output) {
+#if FAKE_MODE != FAKE_RENDER_LEAKS && FAKE_MODE != FAKE_RENDER_DISPOSES_TWICE
+  (void)params;
+  (void)output;
+#endif
 #if FAKE_MODE == FAKE_SETUP_FAILS
   if (command == kCommandGlobalSetup) {
     reply->flags |= kReplyShowMessage;
@@ -36,6 +48,18 @@ extern "C" __attribute__((visibility("default"))) HostError FakeMain(
     default:
       return kHostOk;
   }
+#elif FAKE_MODE == FAKE_RENDER_LEAKS || FAKE_MODE == FAKE_RENDER_DISPOSES_TWICE
+  const HostError error = PluginMain(command, call, reply, params, output);
+  if (command == kCommandRender) {
+    HostHandle handle = call->utilities->newHandle(16);
+#if FAKE_MODE == FAKE_RENDER_DISPOSES_TWICE
+    call->utilities->dispose(handle);
+    call->utilities->dispose(handle);
+#else
+    (void)handle;
+#endif
+  }
+  return error;
 #else
   (void)command;
   (void)call;

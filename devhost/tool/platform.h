@@ -1,7 +1,10 @@
-// The plug-in as a host loads it: a shared library with one exported entry
-// point, "main".
+// What differs between the systems devhost runs on: loading the plug-in's
+// library, finding devhost's own folder, and telling a terminal from a file.
+// Each system has its own source file; everything else in devhost is
+// portable.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -19,7 +22,11 @@ struct PluginLibrary {
 // missing, it does not load (the loader's own words), or it has no "main".
 PluginLibrary LoadPluginLibrary(const std::string& path, std::string* why);
 
-// "VXE_Bevel_Emboss.so" in the folder of the running devhost.
+// The plug-in's library in the folder of the running devhost.
 std::string DefaultPluginPath();
+
+// True when `stream` goes to a terminal (a person watching), false for a
+// file or a pipe.
+bool IsTerminal(std::FILE* stream);
 
 }  // namespace devhost

@@ -1,10 +1,12 @@
-#include "devhost/tool/plugin_library.h"
-
+// Loading the plug-in with the dynamic loader, and the terminal test.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "devhost/tool/platform.h"
 
 namespace devhost {
 
@@ -42,5 +44,7 @@ std::string DefaultPluginPath() {
       std::filesystem::read_symlink("/proc/self/exe", error);
   return (self.parent_path() / "VXE_Bevel_Emboss.so").string();
 }
+
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 }  // namespace devhost

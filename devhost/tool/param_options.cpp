@@ -1,0 +1,464 @@
+#include "devhost/tool/param_options.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace devhost {
+
+const EffectOption kEffectOptions[kEffectOptionCount] = {
+    {"color", kParamColor, "RRGGBB",
+     "Color: the colour of the bevel layer, in hexadecimal (a leading # "
+     "allowed)"},
+    {"angle", kParamAngle, "DEG", "Angle: where the light comes from"},
+    {"depth", kParamSlider, "N",
+     "Depth: the relief's depth, within its declared range (devhost info)"},
+    {"blur", kParamSlider, "N",
+     "Blur: the relief's width in pixels, within its declared range"},
+    {"direction", kParamPopup, "WORD", "Direction: up|down"},
+    {"style", kParamPopup, "WORD", "Style: emboss|pillow-emboss"},
+    {"show", kParamPopup, "WORD",
+     "Show Bevel: highlight|shadow, the side the layer shows"},
+};
+
+namespace {
+
+// A Fixed holds -32768 to 32767.99998; 2^31 units of 1/65536 either way.
+constexpr uint64_t kFixedUnitsBelowZero = uint64_t{1} << 31;
+constexpr uint64_t kFixedUnitsAboveZero = (uint64_t{1} << 31) - 1;
+
+// More fraction digits than this never change the nearest Fixed: a tie lies
+// halfway between two multiples of 2^-16, at a multiple of 2^-17, whose
+// decimal has at most 17 digits after the point.
+constexpr size_t kDecidingFractionDigits = 17;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+uint64_t PowerOf(uint64_t base, size_t exponent) {
+  uint64_t power = 1;
+  for (size_t i = 0; i < exponent; ++i) {
+    power *= base;
+  }
+  return power;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+// A whole number of at most ten digits (far from any overflow).
+bool ParseWhole(std::string_view text, uint64_t* value) {
+  if (text.empty() || text.size() > 10) {
+    return false;
+  }
+  uint64_t number = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) {
+      return false;
+    }
+    number = number * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *value = number;
+  return true;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted.append(text);
+  quoted.append("\"");
+  return quoted;
+}
+
+std::string NameOf(const ParamRecord& record) {
+  return std::string(record.name, strnlen(record.name, sizeof(record.name)));
+}
+
+std::string OptionText(size_t index, const std::string& text) {
+  std::string line = "--";
+  line.append(kEffectOptions[index].name);
+  line.append(" ");
+  line.append(text);
+  return line;
+}
+
+const char* KindName(int32_t kind) {
+  switch (kind) {
+    case kParamColor:
+      return "colour";
+    case kParamAngle:
+      return "angle";
+    case kParamSlider:
+      return "slider";
+    case kParamPopup:
+      return "popup";
+    default:
+      return "parameter";
+  }
+}
+
+void SetValue(size_t index, const ParsedOption& option, ParamValues* values) {
+  switch (index) {
+    case kOptionAngle:
+      values->angle = option.number;
+      break;
+    case kOptionDepth:
+      values->depth = option.number;
+      break;
+    case kOptionBlur:
+      values->blur = option.number;
+      break;
+    default:
+      break;
+  }
+}
+
+void SetChoice(size_t index, int32_t choice, ParamValues* values) {
+  switch (index) {
+    case kOptionDirection:
+      values->direction = choice;
+      break;
+    case kOptionStyle:
+      values->style = choice;
+      break;
+    case kOptionShow:
+      values->showBevel = choice;
+      break;
+    default:
+      break;
+  }
+}
+
+std::string ChoiceList(const ParamRecord& popup) {
+  const std::vector<std::string> names = ChoiceNames(popup);
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) {
+      list.append(i + 1 == names.size() ? " or " : ", ");
+    }
+    list.append(ChoiceWord(names[i]));
+  }
+  return list;
+}
+
+bool ParseOne(size_t index, const std::string& text, ParsedOption* option,
+              std::string* why) {
+  option->given = true;
+  option->text = text;
+  switch (kEffectOptions[index].kind) {
+    case kParamColor:
+      if (!ParseColor(text, &option->color)) {
+        *why = OptionText(index, text) +
+               ": not a colour; give RRGGBB in hexadecimal, as FF8000";
+        return false;
+      }
+      return true;
+    case kParamAngle:
+    case kParamSlider:
+      switch (ParseFixed(text, &option->number)) {
+        case NumberForm::kFixed:
+          return true;
+        case NumberForm::kMalformed:
+          *why = OptionText(index, text) + ": not a decimal number, as 12.5";
+          return false;
+        case NumberForm::kOutsideFixed:
+          *why = OptionText(index, text) +
+                 ": out of range; the host's Fixed holds -32768 to "
+                 "32767.99998";
+          return false;
+      }
+      return false;
+    default:
+      option->word = text;
+      return true;
+  }
+}
+
+bool ParseDownsample(const char* name, const std::string& text, Ratio* ratio,
+                     std::string* why) {
+  std::string rule;
+  if (!ParseRatio(text, ratio, &rule)) {
+    *why = std::string("--") + name + " " + text + ": " + rule;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+NumberForm ParseFixed(std::string_view text, Fixed* value) {
+  size_t at = 0;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  // The whole part stops growing past 40000, which no Fixed reaches.
+  uint64_t whole = 0;
+  size_t wholeDigits = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at, ++wholeDigits) {
+    whole = std::min<uint64_t>(whole * 10 + uint64_t(text[at] - '0'), 40000);
+  }
+  uint64_t fraction = 0;  // the first digits after the point, at most 17
+  size_t fractionDigits = 0;
+  size_t fractionSeen = 0;
+  if (at < text.size() && text[at] == '.') {
+    for (++at; at < text.size() && IsDigit(text[at]); ++at, ++fractionSeen) {
+      if (fractionDigits < kDecidingFractionDigits) {
+        fraction = fraction * 10 + uint64_t(text[at] - '0');
+        ++fractionDigits;
+      }
+    }
+  }
+  if (at != text.size() || wholeDigits + fractionSeen == 0) {
+    return NumberForm::kMalformed;
+  }
+  // fraction / 10^n in units of 2^-16 is fraction * 2^16 / (2^n * 5^n):
+  // for n <= 16 that is fraction * 2^(16-n) / 5^n, below 2^16 * 5^16 < 2^54;
+  // for n = 17 it is fraction / (2 * 5^17), fraction below 10^17 < 2^57.
+  uint64_t numerator = fraction;
+  uint64_t denominator = 2 * PowerOf(5, kDecidingFractionDigits);
+  if (fractionDigits <= 16) {
+    numerator = fraction << (16 - fractionDigits);
+    denominator = PowerOf(5, fractionDigits);
+  }
+  uint64_t units = numerator / denominator;
+  if (2 * (numerator % denominator) >= denominator) {
+    ++units;  // nearest, a tie away from zero
+  }
+  const uint64_t magnitude = whole * 65536 + units;
+  if (magnitude > (negative ? kFixedUnitsBelowZero : kFixedUnitsAboveZero)) {
+    return NumberForm::kOutsideFixed;
+  }
+  *value = static_cast<Fixed>(negative ? -static_cast<int64_t>(magnitude)
+                                       : static_cast<int64_t>(magnitude));
+  return NumberForm::kFixed;
+}
+
+bool ParseColor(std::string_view text, Pixel8* color) {
+  if (!text.empty() && text.front() == '#') {
+    text.remove_prefix(1);
+  }
+  if (text.size() != 6) {
+    return false;
+  }
+  uint8_t bytes[3];
+  for (size_t i = 0; i < 3; ++i) {
+    const int high = HexDigit(text[2 * i]);
+    const int low = HexDigit(text[2 * i + 1]);
+    if (high < 0 || low < 0) {
+      return false;
+    }
+    bytes[i] = static_cast<uint8_t>(high * 16 + low);
+  }
+  *color = Pixel8{0, bytes[0], bytes[1], bytes[2]};
+  return true;
+}
+
+bool ParseRatio(std::string_view text, Ratio* ratio, std::string* why) {
+  const size_t slash = text.find('/');
+  uint64_t numerator = 0;
+  uint64_t denominator = 0;
+  if (slash == std::string_view::npos ||
+      !ParseWhole(text.substr(0, slash), &numerator) ||
+      !ParseWhole(text.substr(slash + 1), &denominator)) {
+    *why = "not a ratio N/D of whole numbers, as 1/2";
+    return false;
+  }
+  if (numerator == 0 || denominator == 0) {
+    *why = "N and D must both be positive";
+    return false;
+  }
+  if (numerator > denominator) {
+    *why = "N must not exceed D: the host only ever reduces";
+    return false;
+  }
+  if (denominator > UINT32_MAX || numerator > INT32_MAX) {
+    *why = "too large for the host's 32-bit ratio";
+    return false;
+  }
+  ratio->numerator = static_cast<int32_t>(numerator);
+  ratio->denominator = static_cast<uint32_t>(denominator);
+  return true;
+}
+
+std::string ChoiceWord(std::string_view name) {
+  std::string word(name);
+  for (char& c : word) {
+    if (c == ' ') {
+      c = '-';
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return word;
+}
+
+std::vector<std::string> ChoiceNames(const ParamRecord& popup) {
+  std::vector<std::string> names;
+  const char* at = popup.value.popup.choiceNames;
+  if (at == nullptr || *at == '\0') {
+    return names;
+  }
+  for (const char* start = at;; ++at) {
+    if (*at == '|' || *at == '\0') {
+      names.emplace_back(start, at);
+      if (*at == '\0') {
+        break;
+      }
+      start = at + 1;
+    }
+  }
+  return names;
+}
+
+int32_t ChoiceNumber(const ParamRecord& popup, std::string_view word) {
+  const std::vector<std::string> names = ChoiceNames(popup);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (ChoiceWord(names[i]) == word) {
+      return static_cast<int32_t>(i + 1);
+    }
+  }
+  return 0;
+}
+
+std::string OptionWord(std::string_view name) {
+  const size_t end = name.find(' ');
+  std::string word = ChoiceWord(name.substr(0, end));
+  if (!word.empty() && word.back() == ':') {
+    word.pop_back();
+  }
+  return word;
+}
+
+std::string FixedText(Fixed value, int digits) {
+  // A Fixed is exact in a double, and printf rounds that exactly.
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.*f", std::clamp(digits, 0, 10),
+                value / 65536.0);
+  return text;
+}
+
+bool ParseEffectOptions(const EffectOptionText& text,
+                        ParsedEffectOptions* parsed, std::string* why) {
+  *parsed = ParsedEffectOptions{};
+  for (size_t i = 0; i < kEffectOptionCount; ++i) {
+    if (text.values[i].has_value() &&
+        !ParseOne(i, *text.values[i], &parsed->values[i], why)) {
+      return false;
+    }
+  }
+  if (text.downsample.has_value()) {
+    if (!ParseDownsample("downsample", *text.downsample, &parsed->downsampleX,
+                         why)) {
+      return false;
+    }
+    parsed->downsampleY = parsed->downsampleX;
+  }
+  if (text.downsampleX.has_value() &&
+      !ParseDownsample("downsample-x", *text.downsampleX, &parsed->downsampleX,
+                       why)) {
+    return false;
+  }
+  if (text.downsampleY.has_value() &&
+      !ParseDownsample("downsample-y", *text.downsampleY, &parsed->downsampleY,
+                       why)) {
+    return false;
+  }
+  return true;
+}
+
+std::string CheckDeclaredParams(const std::vector<ParamRecord>& declared) {
+  if (declared.size() != kEffectOptionCount) {
+    return "the plug-in declared " + std::to_string(declared.size()) +
+           " parameters; devhost's options set " +
+           std::to_string(kEffectOptionCount);
+  }
+  for (size_t i = 0; i < kEffectOptionCount; ++i) {
+    const EffectOption& option = kEffectOptions[i];
+    const ParamRecord& record = declared[i];
+    const std::string number = "parameter " + std::to_string(i + 1) + " ";
+    if (record.kind != option.kind) {
+      return number + Quoted(NameOf(record)) + " is declared as kind " +
+             std::to_string(record.kind) + "; --" + option.name + " sets a " +
+             KindName(option.kind);
+    }
+    if (OptionWord(NameOf(record)) != option.name) {
+      return number + Quoted(NameOf(record)) + " is no longer what --" +
+             option.name + " names";
+    }
+    if (record.kind == kParamPopup && ChoiceNames(record).empty()) {
+      return number + Quoted(NameOf(record)) + " declares no choices";
+    }
+  }
+  return {};
+}
+
+bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
+                        const ParsedEffectOptions& parsed,
+                        EffectSettings* settings, std::string* why) {
+  const std::string mismatch = CheckDeclaredParams(declared);
+  if (!mismatch.empty()) {
+    *why = mismatch;
+    return false;
+  }
+  EffectSettings result;
+  result.values = DefaultValuesOf(declared);
+  result.downsampleX = parsed.downsampleX;
+  result.downsampleY = parsed.downsampleY;
+  for (size_t i = 0; i < kEffectOptionCount; ++i) {
+    const ParsedOption& option = parsed.values[i];
+    if (!option.given) {
+      continue;
+    }
+    const ParamRecord& record = declared[i];
+    switch (record.kind) {
+      case kParamColor: {
+        // The colour's alpha is not the user's to give: the declared
+        // default's stands.
+        Pixel8 color = option.color;
+        color.alpha = record.value.color.defaultValue.alpha;
+        result.values.color = color;
+        break;
+      }
+      case kParamSlider: {
+        const ParamSliderValue& slider = record.value.slider;
+        if (option.number < slider.acceptedMin ||
+            option.number > slider.acceptedMax) {
+          *why = OptionText(i, option.text) + ": out of range; " +
+                 Quoted(NameOf(record)) + " accepts " +
+                 FixedText(slider.acceptedMin, slider.precision) + " to " +
+                 FixedText(slider.acceptedMax, slider.precision);
+          return false;
+        }
+        SetValue(i, option, &result.values);
+        break;
+      }
+      case kParamPopup: {
+        const int32_t choice = ChoiceNumber(record, option.word);
+        if (choice == 0) {
+          *why = OptionText(i, option.text) + ": not a choice of " +
+                 Quoted(NameOf(record)) + "; choose " + ChoiceList(record);
+          return false;
+        }
+        SetChoice(i, choice, &result.values);
+        break;
+      }
+      default:  // the angle: any value a Fixed holds
+        SetValue(i, option, &result.values);
+        break;
+    }
+  }
+  *settings = result;
+  return true;
+}
+
+}  // namespace devhost

@@ -1,0 +1,120 @@
+// The effect's options on devhost's command line, and how their text becomes
+// the values of a render. The options only name the parameters; what each
+// one accepts (its default, its range, its choices) devhost learns as the
+// host does, from the records the plug-in declared at parameter setup.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devhost/core/dev_host.h"
+
+namespace devhost {
+
+// One option per declared parameter, in the plug-in's parameter order (the
+// input layer, parameter 0, has none).
+struct EffectOption {
+  const char* name;       // the option is --name
+  int32_t kind;           // the kind of the declared parameter it sets
+  const char* valueName;  // as --help shows it: --depth N
+  const char* help;
+};
+
+enum EffectOptionIndex : size_t {
+  kOptionColor,
+  kOptionAngle,
+  kOptionDepth,
+  kOptionBlur,
+  kOptionDirection,
+  kOptionStyle,
+  kOptionShow,
+  kEffectOptionCount,
+};
+
+extern const EffectOption kEffectOptions[kEffectOptionCount];
+
+// What the user typed; unset when an option was not given.
+struct EffectOptionText {
+  std::optional<std::string> values[kEffectOptionCount];
+  std::optional<std::string> downsample;  // N/D in both directions
+  std::optional<std::string> downsampleX;
+  std::optional<std::string> downsampleY;
+};
+
+// One option's text once its form is known to be right.
+struct ParsedOption {
+  bool given = false;
+  std::string text;  // as typed, for messages
+  Fixed number = 0;  // an angle or a slider
+  Pixel8 color{};    // a colour: red, green and blue (alpha left 0)
+  std::string word;  // a popup: the choice word as typed
+};
+
+struct ParsedEffectOptions {
+  ParsedOption values[kEffectOptionCount];
+  Ratio downsampleX;  // 1/1 unless given
+  Ratio downsampleY;
+};
+
+// Checks the form of every given option, before the plug-in is asked
+// anything. False with *why, one line that names the option.
+bool ParseEffectOptions(const EffectOptionText& text,
+                        ParsedEffectOptions* parsed, std::string* why);
+
+// Empty when the declared records are still the seven parameters that the
+// options set, in their order, with their kinds and names; otherwise one
+// line saying what differs.
+std::string CheckDeclaredParams(const std::vector<ParamRecord>& declared);
+
+struct EffectSettings {
+  ParamValues values;
+  Ratio downsampleX;
+  Ratio downsampleY;
+};
+
+// The values of a render: the declared defaults, with each given option put
+// in its place after the check against the declared range or choices. False
+// with *why, one line. The popups' choice names must still be alive (before
+// global setdown).
+bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
+                        const ParsedEffectOptions& parsed,
+                        EffectSettings* settings, std::string* why);
+
+// --- The pieces -------------------------------------------------------------
+
+enum class NumberForm { kFixed, kMalformed, kOutsideFixed };
+
+// Decimal text (an optional sign, digits, an optional point and digits) to
+// the nearest Fixed, a tie going away from zero; worked in whole numbers
+// from the digits, so no binary rounding comes first. *value is set only
+// for kFixed; kOutsideFixed is a number beyond -32768 to 32767.99998.
+NumberForm ParseFixed(std::string_view text, Fixed* value);
+
+// "RRGGBB" in hexadecimal, a leading '#' allowed; alpha is left 0.
+bool ParseColor(std::string_view text, Pixel8* color);
+
+// "N/D" in whole numbers, both positive and N at most D (the host only ever
+// reduces). False with *why, the rule broken.
+bool ParseRatio(std::string_view text, Ratio* ratio, std::string* why);
+
+// The word a choice is typed as: its name in lower case, spaces as hyphens.
+std::string ChoiceWord(std::string_view name);
+
+// The choice names of a popup record, in order (the first is choice 1).
+std::vector<std::string> ChoiceNames(const ParamRecord& popup);
+
+// The choice number (from 1) whose word is `word`, or 0.
+int32_t ChoiceNumber(const ParamRecord& popup, std::string_view word);
+
+// The option a parameter name is typed as: its first word in lower case,
+// without a trailing colon ("Show Bevel:" is --show).
+std::string OptionWord(std::string_view name);
+
+// A Fixed as a decimal with `digits` digits after the point.
+std::string FixedText(Fixed value, int digits);
+
+}  // namespace devhost

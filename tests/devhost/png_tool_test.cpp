@@ -1,0 +1,693 @@
+// devhost's PNG commands run as a process, as a user runs them, in a fresh
+// folder each: what render, preview, batch and demo write, compared with the
+// plug-in's renders made in-process (a different path: no process, no PNG);
+// and every kind of bad input, bad option and failing plug-in, each with its
+// one-line message, its exit code and no file left behind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spng.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+
+#include "devhost/tool/demo_layer.h"
+#include "host/plugin_main.h"
+#include "tests/devhost/clean_accounts.h"
+#include "tests/devhost/fixture_layers.h"
+#include "tests/devhost/png_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using devhost::Image;
+using devhost::ParamValues;
+using devhost::Ratio;
+using devhost_test::Bytes;
+using devhost_test::Outcome;
+using devhost_test::RunDevhost;
+using devhost_test::SameImage;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The declared defaults, worked out from the parameter table: opaque white,
+// 120 degrees, Depth 5.0, Blur 5.0, Down, Emboss, Shadow.
+const ParamValues kDefaults{
+    {255, 255, 255, 255}, 0x780000, 0x50000, 0x50000, 2, 1, 2};
+
+class PngTool : public CleanAccountsTest {
+ public:
+  void SetUp() override {
+    CleanAccountsTest::SetUp();
+    std::random_device seed;
+    std::string name =
+        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    folder_ = fs::temp_directory_path() /
+              ("devhost-png-" + std::to_string(seed()) + "-" + name);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(folder_, error);
+    CleanAccountsTest::TearDown();
+  }
+
+  fs::path At(const std::string& name) const { return folder_ / name; }
+
+  void Put(const std::string& name, const Bytes& bytes) {
+    fs::create_directories(At(name).parent_path());
+    ASSERT_TRUE(devhost_test::WriteFile(At(name), bytes)) << name;
+  }
+  void PutLayer(const std::string& name, const Image& layer) {
+    Put(name, devhost_test::EncodeRgba8(layer));
+  }
+
+  // Every file under the folder, by its path from the folder.
+  std::set<std::string> Files() const {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+      if (!entry.is_directory()) {
+        files.insert(fs::relative(entry.path(), folder_).string());
+      }
+    }
+    return files;
+  }
+
+  ::testing::AssertionResult Decoded(const std::string& name, Image* image) {
+    std::string why;
+    if (!devhost_test::DecodePng(devhost_test::ReadFile(At(name)), image,
+                                 &why)) {
+      return ::testing::AssertionFailure() << name << ": " << why;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  Outcome Devhost(const std::string& arguments) {
+    return RunDevhost(arguments, folder_);
+  }
+
+  fs::path folder_;
+};
+
+// The plug-in's own render of a layer, in-process.
+devhost::RenderResult InProcess(const Image& layer, const ParamValues& values,
+                                Ratio x = {}, Ratio y = {}) {
+  devhost::RenderRequest request;
+  request.input = layer;
+  request.values = values;
+  request.downsampleX = x;
+  request.downsampleY = y;
+  return devhost::RunRender(PluginMain, request);
+}
+
+ParamValues With(ParamValues values,
+                 const std::function<void(ParamValues*)>& change) {
+  change(&values);
+  return values;
+}
+
+// --- Renders ---------------------------------------------------------------
+
+struct RenderCase {
+  const char* name;
+  const char* layer;
+  std::string options;
+  ParamValues values;  // what the options mean, worked out by hand
+  Ratio x{};
+  Ratio y{};
+};
+
+void PrintTo(const RenderCase& c, std::ostream* out) { *out << c.name; }
+
+class PngRender : public PngTool,
+                  public ::testing::WithParamInterface<RenderCase> {};
+
+TEST_P(PngRender, WritesThePlugInsBytes) {
+  const RenderCase& c = GetParam();
+  const Image layer = devhost_test::FixtureLayer(c.layer);
+  PutLayer("layer.png", layer);
+  const Outcome run = Devhost("render layer.png out.png " + c.options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  Image written;
+  ASSERT_TRUE(Decoded("out.png", &written));
+  const devhost::RenderResult expected = InProcess(layer, c.values, c.x, c.y);
+  ASSERT_EQ(expected.error, kHostOk) << expected.message;
+  EXPECT_TRUE(SameImage(written, expected.output));
+  EXPECT_THAT(run.out, HasSubstr("wrote out.png (" +
+                                 std::to_string(expected.frameWidth) + " x " +
+                                 std::to_string(expected.frameHeight) + ")"));
+  EXPECT_EQ(Files(), (std::set<std::string>{"layer.png", "out.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PngRender,
+    ::testing::Values(
+        RenderCase{"Defaults", "blobs", "", kDefaults},
+        RenderCase{
+            "EveryOption",
+            "blobs",
+            "--angle 45.5 --depth 7 --blur 12.5 --direction up "
+            "--style pillow-emboss --show highlight --color '#5AC81E'",
+            {{255, 0x5A, 0xC8, 0x1E}, 0x2D8000, 0x70000, 0xC8000, 1, 2, 1}},
+        RenderCase{"Downsampled",
+                   "noise",
+                   "--downsample-x 1/2 --downsample-y 1/4 --blur 20 --angle "
+                   "-60 --color 0a1464",
+                   With(kDefaults,
+                        [](ParamValues* v) {
+                          v->blur = 0x140000;
+                          v->angle = -0x3C0000;
+                          v->color = {255, 10, 20, 100};
+                        }),
+                   {1, 2},
+                   {1, 4}},
+        RenderCase{"BothDownsampled",
+                   "blobs",
+                   "--downsample 2/3",
+                   kDefaults,
+                   {2, 3},
+                   {2, 3}},
+        // 2.00001 is 131072.655 units and 0.1 is 6553.6: both to the
+        // nearest.
+        RenderCase{"Rounded", "edge", "--depth 2.00001 --blur=0.1",
+                   With(kDefaults,
+                        [](ParamValues* v) {
+                          v->depth = 0x20001;
+                          v->blur = 6554;
+                        })},
+        RenderCase{"OnePixel", "dot", "--blur 0 --show highlight",
+                   With(kDefaults,
+                        [](ParamValues* v) {
+                          v->blur = 0;
+                          v->showBevel = 1;
+                        })}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(PngTool, GoldenRendersThroughTheProcess) {
+  const std::vector<devhost_test::GoldenCase> cases =
+      devhost_test::ReadGoldenCases();
+  ASSERT_FALSE(cases.empty());
+  for (const devhost_test::GoldenCase& c : cases) {
+    PutLayer("layer.png", devhost_test::FixtureLayer(c.layer));
+    std::string options;
+    for (const std::string& word : c.arguments) {
+      options += " '" + word + "'";
+    }
+    const Outcome run = Devhost("render layer.png out.png" + options);
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+    Image written;
+    ASSERT_TRUE(Decoded("out.png", &written)) << c.name;
+    EXPECT_EQ(devhost_test::Hex64(devhost_test::Fnv1a64(written)), c.checksum)
+        << c.name;
+  }
+}
+
+// Every type the PNG library reads becomes the same 8-bit RGBA layer.
+TEST_F(PngTool, InputOfAnyTypeIsReadAsEightBitRgba) {
+  constexpr uint32_t kWidth = 20;
+  constexpr uint32_t kHeight = 14;
+  std::mt19937 draw(9);
+  // Four colours, each with its alpha: what the indexed file can hold too.
+  const std::vector<Pixel8> palette = {
+      {0, 10, 20, 30}, {255, 200, 40, 90}, {128, 90, 90, 250}, {40, 0, 0, 0}};
+  std::vector<uint8_t> index(kWidth * kHeight);
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const bool inside = x > 3 && x < 16 && y > 2 && y < 11;
+      index[y * kWidth + x] = static_cast<uint8_t>(inside ? 1 + draw() % 3 : 0);
+    }
+  }
+  struct Encoding {
+    const char* name;
+    Image expected;  // the layer as 8-bit RGBA
+    Bytes file;
+  };
+  std::vector<Encoding> encodings;
+  {
+    // Indexed, with the alphas in tRNS.
+    Image expected = Image::Blank(kWidth, kHeight);
+    for (size_t i = 0; i < index.size(); ++i) {
+      expected.pixels[i] = palette[index[i]];
+    }
+    Bytes samples(index.begin(), index.end());
+    encodings.push_back(
+        {"indexed", expected,
+         devhost_test::EncodePng(kWidth, kHeight, SPNG_COLOR_TYPE_INDEXED, 8,
+                                 samples, palette)});
+    // 16 bits per channel, each sample v * 257.
+    Bytes wide;
+    for (const Pixel8& p : expected.pixels) {
+      for (uint8_t v : {p.red, p.green, p.blue, p.alpha}) {
+        const uint16_t sample = static_cast<uint16_t>(v * 257);
+        const unsigned char* bytes =
+            reinterpret_cast<const unsigned char*>(&sample);
+        wide.insert(wide.end(), bytes, bytes + 2);
+      }
+    }
+    encodings.push_back(
+        {"rgba16", expected,
+         devhost_test::EncodePng(kWidth, kHeight,
+                                 SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 16, wide)});
+  }
+  {
+    // Grey with alpha, and opaque RGB.
+    Image grey = Image::Blank(kWidth, kHeight);
+    Image opaque = Image::Blank(kWidth, kHeight);
+    Bytes greySamples;
+    Bytes rgbSamples;
+    for (size_t i = 0; i < index.size(); ++i) {
+      const uint8_t level = static_cast<uint8_t>(draw() >> 24);
+      const uint8_t alpha = palette[index[i]].alpha;
+      grey.pixels[i] = {alpha, level, level, level};
+      greySamples.insert(greySamples.end(), {level, alpha});
+      const Pixel8 colour{255, level, uint8_t(255 - level), uint8_t(index[i])};
+      opaque.pixels[i] = colour;
+      rgbSamples.insert(rgbSamples.end(),
+                        {colour.red, colour.green, colour.blue});
+    }
+    encodings.push_back({"grey-alpha", grey,
+                         devhost_test::EncodePng(
+                             kWidth, kHeight, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA,
+                             8, greySamples)});
+    encodings.push_back(
+        {"rgb", opaque,
+         devhost_test::EncodePng(kWidth, kHeight, SPNG_COLOR_TYPE_TRUECOLOR, 8,
+                                 rgbSamples)});
+  }
+  for (const Encoding& e : encodings) {
+    ASSERT_FALSE(e.file.empty()) << e.name;
+    Put("layer.png", e.file);
+    const Outcome run = Devhost("render layer.png out.png --show highlight");
+    ASSERT_EQ(run.status, 0) << e.name << ": " << run.err;
+    Image written;
+    ASSERT_TRUE(Decoded("out.png", &written)) << e.name;
+    const devhost::RenderResult expected = InProcess(
+        e.expected, With(kDefaults, [](ParamValues* v) { v->showBevel = 1; }));
+    EXPECT_TRUE(SameImage(written, expected.output)) << e.name;
+  }
+}
+
+// --- Failures --------------------------------------------------------------
+
+const std::string kNoMain = FAKE_NO_MAIN_PATH;
+const std::string kSetupFails = FAKE_SETUP_FAILS_PATH;
+const std::string kDeclaresNothing = FAKE_LEAKS_HANDLE_PATH;
+const std::string kRenderLeaks = FAKE_RENDER_LEAKS_PATH;
+const std::string kRenderDisposesTwice = FAKE_RENDER_DISPOSES_TWICE_PATH;
+
+// A good layer, and files that are not: each kind of bad input.
+void PutInputs(PngTool* test) {
+  const Bytes good =
+      devhost_test::EncodeRgba8(devhost_test::FixtureLayer("blobs"));
+  test->Put("good.png", good);
+  test->Put("empty.png", {});
+  test->Put("text.png", Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
+  test->Put("half.png",
+            Bytes(good.begin(), good.begin() + long(good.size() / 2)));
+  // Everything but IEND: cut after the image data.
+  test->Put("no-end.png", Bytes(good.begin(), good.end() - 12));
+  // A wrong checksum on the header.
+  Bytes crc = good;
+  crc[devhost_test::ChunkData(crc, "IHDR") + 13] ^= 0x40;
+  test->Put("crc.png", crc);
+  // A sound PNG, one pixel high, wider than the host takes.
+  test->Put("wide.png",
+            devhost_test::EncodePng(30001, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8,
+                                    Bytes(30001, 7)));
+}
+
+struct FailureCase {
+  const char* name;
+  std::string arguments;
+  int status;
+  std::vector<std::string> shown;  // parts of the one line on stderr
+  std::string output = "out.png";  // must not exist afterwards
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << "devhost " << c.arguments;
+}
+
+class PngFailure : public PngTool,
+                   public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PngFailure, IsOneLineWithItsCodeAndLeavesNoFile) {
+  const FailureCase& c = GetParam();
+  PutInputs(this);
+  fs::create_directories(At("folder"));
+  ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
+  const std::set<std::string> before = Files();
+  const Bytes goodBefore = devhost_test::ReadFile(At("good.png"));
+
+  const Outcome run = Devhost(c.arguments);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_THAT(run.err, ::testing::StartsWith("devhost: "));
+  for (const std::string& text : c.shown) {
+    EXPECT_THAT(run.err, HasSubstr(text));
+  }
+  EXPECT_FALSE(fs::exists(At(c.output)));
+  EXPECT_EQ(Files(), before);  // no temporary file either
+  EXPECT_EQ(devhost_test::ReadFile(At("good.png")), goodBefore);
+  EXPECT_EQ(fs::status(At("pipe")).type(), fs::file_type::fifo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, PngFailure,
+    ::testing::Values(
+        FailureCase{"Missing",
+                    "render missing.png out.png",
+                    2,
+                    {"missing.png: no such file"}},
+        FailureCase{"Folder",
+                    "render folder out.png",
+                    2,
+                    {"folder: a folder, not a PNG file"}},
+        FailureCase{
+            "Pipe", "render pipe out.png", 2, {"pipe: not a regular file"}},
+        FailureCase{"Empty",
+                    "render empty.png out.png",
+                    2,
+                    {"empty.png: an empty file"}},
+        FailureCase{"NotAPng",
+                    "render text.png out.png",
+                    2,
+                    {"text.png: not a PNG file"}},
+        FailureCase{"Truncated",
+                    "render half.png out.png",
+                    2,
+                    {"half.png: truncated PNG file"}},
+        FailureCase{"CutBeforeItsEnd",
+                    "render no-end.png out.png",
+                    2,
+                    {"no-end.png: truncated PNG file"}},
+        FailureCase{"BadChecksum",
+                    "render crc.png out.png",
+                    2,
+                    {"crc.png: damaged PNG file: a chunk's checksum is wrong"}},
+        FailureCase{"TooWide",
+                    "render wide.png out.png",
+                    2,
+                    {"wide.png: a PNG of 30001 x 1 pixels, larger than the "
+                     "host's limit of 30000"}},
+        FailureCase{"PreviewOfABadFile",
+                    "preview half.png out.png",
+                    2,
+                    {"half.png: truncated PNG file"}},
+        FailureCase{"NoFolderForTheOutput",
+                    "render good.png nowhere/out.png",
+                    2,
+                    {"nowhere/out.png: cannot be written: no folder nowhere"},
+                    "nowhere/out.png"},
+        FailureCase{"OutputIsAFolder",
+                    "render good.png folder",
+                    2,
+                    {"folder: a folder; the output must be a file"},
+                    "folder/good.png"},
+        FailureCase{"OutputIsAPipe",
+                    "render good.png pipe",
+                    2,
+                    {"pipe: not a regular file"},
+                    "pipe/good.png"},
+        FailureCase{"OutputIsTheInput",
+                    "render good.png ./good.png",
+                    2,
+                    {"./good.png: is the input file"},
+                    "out.png"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    BadUsage, PngFailure,
+    ::testing::Values(
+        FailureCase{"UnknownOption",
+                    "render good.png out.png --frobnicate",
+                    2,
+                    {"usage:", "--frobnicate", "devhost --help"}},
+        FailureCase{"NoOutput", "render good.png", 2, {"OUT is required"}},
+        FailureCase{"Malformed",
+                    "render good.png out.png --depth abc",
+                    2,
+                    {"--depth abc: not a decimal number"}},
+        FailureCase{"OutOfRange",
+                    "render good.png out.png --depth 25",
+                    2,
+                    {"--depth 25: out of range; \"Depth\" accepts 1.0 to "
+                     "20.0"}},
+        FailureCase{"BlurOutOfRange",
+                    "batch good.png --out-dir o --blur 51",
+                    2,
+                    {"\"Blur\" accepts 0.0 to 50.0"},
+                    "o"},
+        FailureCase{"NotAChoice",
+                    "render good.png out.png --style flat",
+                    2,
+                    {"--style flat: not a choice of \"Style\"; choose emboss "
+                     "or pillow-emboss"}},
+        FailureCase{"NotAColour",
+                    "render good.png out.png --color white",
+                    2,
+                    {"--color white: not a colour"}},
+        FailureCase{"Enlarging",
+                    "render good.png out.png --downsample 3/2",
+                    2,
+                    {"--downsample 3/2: N must not exceed D"}},
+        FailureCase{"OnlyOneDirection",
+                    "render good.png out.png --downsample-x 1/2",
+                    2,
+                    {"--downsample-x requires --downsample-y"}},
+        FailureCase{"BothKindsOfRatio",
+                    "render good.png out.png --downsample 1/2 --downsample-x "
+                    "1/2 --downsample-y 1/2",
+                    2,
+                    {"excludes"}},
+        // Frame setup asks for 30000 x 30000 at 1/1000: more than devhost
+        // allocates.
+        FailureCase{"OutputTooLarge",
+                    "render good.png out.png --downsample 1/1000",
+                    2,
+                    {"good.png: frame setup asked for an output of 30000 x "
+                     "30000 pixels"}},
+        FailureCase{"PreviewTakesNoSide",
+                    "preview good.png out.png --show highlight",
+                    2,
+                    {"--show"}},
+        FailureCase{"PreviewTakesNoColour",
+                    "preview good.png out.png --color 000000",
+                    2,
+                    {"--color"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    PlugIn, PngFailure,
+    ::testing::Values(
+        FailureCase{"Missing",
+                    "render good.png out.png --plugin /nonexistent/VXE.so",
+                    3,
+                    {"/nonexistent/VXE.so: no such file"}},
+        FailureCase{"NoMain",
+                    "render good.png out.png --plugin '" + kNoMain + "'",
+                    3,
+                    {kNoMain, "no entry point \"main\""}},
+        FailureCase{"SetupFails",
+                    "preview good.png out.png --plugin '" + kSetupFails + "'",
+                    3,
+                    {kSetupFails,
+                     "global setup failed with code 13: the fake "
+                     "refuses to start"}},
+        FailureCase{
+            "DeclaresOtherParameters",
+            "render good.png out.png --plugin '" + kDeclaresNothing + "'",
+            3,
+            {"declared 0 parameters; devhost's options set 7"}},
+        FailureCase{"LeaksAHandle",
+                    "render good.png out.png --plugin '" + kRenderLeaks + "'",
+                    3,
+                    {kRenderLeaks, "misused the host",
+                     "render left 1 handle(s) alive"}},
+        FailureCase{
+            "DisposesTwice",
+            "preview good.png out.png --plugin '" + kRenderDisposesTwice + "'",
+            3,
+            {"misused the host", "was already disposed"}},
+        // The plug-in's own out-of-memory error, with its message.
+        FailureCase{"OutOfMemory",
+                    "render good.png out.png --refuse-handles-over 2000",
+                    1,
+                    {"good.png: render failed with code 4: Not enough memory "
+                     "to create blur for Pixvale Layer Effect."}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// --- Preview, batch, demo, help -------------------------------------------
+
+TEST_F(PngTool, PreviewIsTheLayerWithBothSidesLaidOver) {
+  const Image layer = devhost_test::FixtureLayer("blobs");
+  PutLayer("layer.png", layer);
+  const Outcome run = Devhost(
+      "preview layer.png preview.png --angle 30 --blur 8 "
+      "--style pillow-emboss");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image written;
+  ASSERT_TRUE(Decoded("preview.png", &written));
+
+  const ParamValues values = With(kDefaults, [](ParamValues* v) {
+    v->angle = 0x1E0000;
+    v->blur = 0x80000;
+    v->style = 2;
+  });
+  const devhost::RenderResult shadow =
+      InProcess(layer, With(values, [](ParamValues* v) {
+                  v->color = {255, 0, 0, 0};
+                  v->showBevel = 2;
+                }));
+  const devhost::RenderResult highlight =
+      InProcess(layer, With(values, [](ParamValues* v) {
+                  v->color = {255, 255, 255, 255};
+                  v->showBevel = 1;
+                }));
+  // The output's size, with the layer where the host puts it: at the
+  // origin frame setup gave.
+  ASSERT_EQ(written.width, shadow.frameWidth);
+  ASSERT_EQ(written.height, shadow.frameHeight);
+  EXPECT_TRUE(
+      SameImage(written, devhost_test::ReferencePreview(
+                             layer, shadow.frameOriginX, shadow.frameOriginY,
+                             shadow.output, highlight.output)));
+}
+
+TEST_F(PngTool, BatchGoesOnPastABadFile) {
+  const Image a = devhost_test::FixtureLayer("blobs");
+  const Image c = devhost_test::FixtureLayer("edge");
+  const Image e = devhost_test::FixtureLayer("noise");
+  PutLayer("in/a.png", a);
+  Put("in/b.png", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'});
+  PutLayer("in/c.png", c);
+  PutLayer("in/deeper/d.png", a);  // a folder's sub-folders are not taken
+  Put("in/notes.txt", Bytes{'x'});
+  PutLayer("extra/e.png", e);
+
+  const Outcome run = Devhost("batch in extra/e.png --out-dir out --blur 3");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "devhost: in/b.png: not a PNG file\n");
+  EXPECT_THAT(run.out, HasSubstr("[1/4] in/a.png -> out/a.png\n"));
+  EXPECT_THAT(run.out, HasSubstr("[2/4] in/b.png: failed\n"));
+  EXPECT_THAT(run.out, HasSubstr("[4/4] extra/e.png -> out/e.png\n"));
+  EXPECT_THAT(run.out, HasSubstr("batch: 3 written to out, 1 failed\n"));
+  EXPECT_THAT(run.out, HasSubstr("  failed: in/b.png\n"));
+
+  const ParamValues values =
+      With(kDefaults, [](ParamValues* v) { v->blur = 0x30000; });
+  const std::pair<const char*, const Image*> written[] = {
+      {"out/a.png", &a}, {"out/c.png", &c}, {"out/e.png", &e}};
+  for (const auto& [name, layer] : written) {
+    Image output;
+    ASSERT_TRUE(Decoded(name, &output));
+    EXPECT_TRUE(SameImage(output, InProcess(*layer, values).output)) << name;
+  }
+  EXPECT_FALSE(fs::exists(At("out/b.png")));
+  EXPECT_FALSE(fs::exists(At("out/d.png")));
+}
+
+TEST_F(PngTool, BatchNeverWritesOverAnInput) {
+  PutLayer("in/a.png", devhost_test::FixtureLayer("blobs"));
+  PutLayer("in/b.png", devhost_test::FixtureLayer("dot"));
+  PutLayer("other/a.png", devhost_test::FixtureLayer("edge"));
+  const std::set<std::string> before = Files();
+  const Bytes a = devhost_test::ReadFile(At("in/a.png"));
+
+  // Into its own folder: every output would replace its input.
+  Outcome run = Devhost("batch in --out-dir in");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("in/a.png: its output in/a.png would "
+                                 "replace an input\n"));
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(devhost_test::ReadFile(At("in/a.png")), a);
+
+  // Two inputs of one name: the first is written, the second refused.
+  run = Devhost("batch in/a.png other/a.png --out-dir out");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "devhost: other/a.png: another input is also written to "
+            "out/a.png\n");
+  Image output;
+  ASSERT_TRUE(Decoded("out/a.png", &output));
+  EXPECT_TRUE(SameImage(
+      output,
+      InProcess(devhost_test::FixtureLayer("blobs"), kDefaults).output));
+}
+
+TEST_F(PngTool, BatchWithNothingWrongExitsZero) {
+  PutLayer("a.png", devhost_test::FixtureLayer("dot"));
+  const Outcome run =
+      Devhost("batch a.png --out-dir made/here --downsample 1/2");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(run.out, HasSubstr("batch: 1 written to made/here, 0 failed"));
+  EXPECT_TRUE(fs::exists(At("made/here/a.png")));
+}
+
+TEST_F(PngTool, DemoWritesTheLayerAndItsPreview) {
+  const Outcome run = Devhost("demo shown");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("shown/demo.png"));
+  EXPECT_THAT(run.out, HasSubstr("shown/demo-preview.png"));
+  EXPECT_EQ(Files(), (std::set<std::string>{"shown/demo.png",
+                                            "shown/demo-preview.png"}));
+  Image render;
+  Image preview;
+  ASSERT_TRUE(Decoded("shown/demo.png", &render));
+  ASSERT_TRUE(Decoded("shown/demo-preview.png", &preview));
+  const devhost::RenderResult expected =
+      InProcess(devhost::MakeDemoLayer(), kDefaults);
+  EXPECT_TRUE(SameImage(render, expected.output));
+  EXPECT_EQ(preview.width, expected.frameWidth);
+  EXPECT_EQ(preview.height, expected.frameHeight);
+  // Opaque, and not one flat grey.
+  std::set<uint32_t> colours;
+  for (const Pixel8& p : preview.pixels) {
+    EXPECT_EQ(p.alpha, 255);
+    colours.insert(uint32_t{p.red} << 16 | uint32_t{p.green} << 8 | p.blue);
+  }
+  EXPECT_GT(colours.size(), 100u);
+}
+
+TEST_F(PngTool, DemoWritesToOutByDefault) {
+  const Outcome run = Devhost("demo");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Files(),
+            (std::set<std::string>{"out/demo.png", "out/demo-preview.png"}));
+}
+
+TEST_F(PngTool, HelpNamesTheCommandsOptionsAndExitCodes) {
+  Outcome run = Devhost("--help");
+  EXPECT_EQ(run.status, 0);
+  for (const char* text :
+       {"render", "preview", "batch", "demo", "about", "info", "--plugin",
+        "Exit codes:", "  0  done", "  1  the plug-in returned an error",
+        "  2  bad usage or bad input",
+        "  3  the plug-in could not be loaded"}) {
+    EXPECT_THAT(run.out, HasSubstr(text));
+  }
+  run = Devhost("render --help");
+  EXPECT_EQ(run.status, 0);
+  for (const char* text :
+       {"--color RRGGBB", "--angle DEG", "--depth N", "--blur N",
+        "--direction WORD", "--style WORD", "--show WORD", "--downsample N/D",
+        "--downsample-x N/D", "--downsample-y N/D", "Exit codes:"}) {
+    EXPECT_THAT(run.out, HasSubstr(text));
+  }
+  run = Devhost("preview --help");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.out, HasSubstr("--angle DEG"));
+  EXPECT_THAT(run.out, Not(HasSubstr("--show")));
+  EXPECT_THAT(run.out, Not(HasSubstr("--color")));
+  run = Devhost("batch --help");
+  EXPECT_THAT(run.out, HasSubstr("--out-dir DIR"));
+}
+
+}  // namespace

@@ -222,8 +222,11 @@ class Progress {
 
 }  // namespace
 
-int RunRenderCommand(const EffectCommandArgs& args, const std::string& input,
-                     const std::string& output) {
+// Reads one layer, opens the effect, writes what `produce` makes of the
+// layer in that session, and closes the effect.
+template <typename Produce>
+static int RunOneLayer(const EffectCommandArgs& args, const std::string& input,
+                       const std::string& output, const Produce& produce) {
   ParsedEffectOptions parsed;
   if (!ParseOptions(args, &parsed) || RefuseOverInput(input, output)) {
     return kExitUsage;
@@ -237,35 +240,34 @@ int RunRenderCommand(const EffectCommandArgs& args, const std::string& input,
   EffectHost host(args.pluginPath);
   EffectSettings settings;
   int code = OpenEffect(args, parsed, &host, &settings);
-  RenderResult result;
+  Image produced;
   if (code == kExitDone) {
-    code = host.Render(RequestFor(layer, settings), input, &result);
+    code = produce(host, layer, settings, &produced);
   }
   code = Finish(&host, code);
-  return code != kExitDone ? code : WriteOutput(output, result.output);
+  return code != kExitDone ? code : WriteOutput(output, produced);
+}
+
+int RunRenderCommand(const EffectCommandArgs& args, const std::string& input,
+                     const std::string& output) {
+  return RunOneLayer(args, input, output,
+                     [&input](EffectHost& host, const Image& layer,
+                              const EffectSettings& settings, Image* out) {
+                       RenderResult result;
+                       const int code = host.Render(RequestFor(layer, settings),
+                                                    input, &result);
+                       *out = std::move(result.output);
+                       return code;
+                     });
 }
 
 int RunPreviewCommand(const EffectCommandArgs& args, const std::string& input,
                       const std::string& output) {
-  ParsedEffectOptions parsed;
-  if (!ParseOptions(args, &parsed) || RefuseOverInput(input, output)) {
-    return kExitUsage;
-  }
-  Image layer;
-  std::string why;
-  if (!ReadPngLayer(input, &layer, &why)) {
-    ReportFailure(input, why);
-    return kExitUsage;
-  }
-  EffectHost host(args.pluginPath);
-  EffectSettings settings;
-  int code = OpenEffect(args, parsed, &host, &settings);
-  Image preview;
-  if (code == kExitDone) {
-    code = RenderPreview(host, layer, settings, input, &preview);
-  }
-  code = Finish(&host, code);
-  return code != kExitDone ? code : WriteOutput(output, preview);
+  return RunOneLayer(args, input, output,
+                     [&input](EffectHost& host, const Image& layer,
+                              const EffectSettings& settings, Image* out) {
+                       return RenderPreview(host, layer, settings, input, out);
+                     });
 }
 
 int RunBatchCommand(const EffectCommandArgs& args,

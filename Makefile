@@ -3,17 +3,22 @@
 TEST_PRESETS := asan m32 tsan windows
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup test demo bench format clean $(TEST_PRESETS:%=test-%) release
+.PHONY: all setup windows-deps test demo bench format clean $(TEST_PRESETS:%=test-%) release
 
 all: test
 
 setup:
 	@bash tools/setup.sh
 
+# The Windows build links libspng, cross-built from Debian's source package
+# into build/windows/deps and kept there (a finished build is not redone).
+windows-deps: setup
+	@JOBS=$(JOBS) bash tools/build-spng-mingw.sh
+
 build/%/CMakeCache.txt:
 	cmake --preset $*
 
-test: setup
+test: setup windows-deps
 	@set -e; for p in $(TEST_PRESETS); do \
 	  cmake --preset $$p >/dev/null; \
 	  cmake --build --preset $$p -j $(JOBS); \
@@ -24,6 +29,8 @@ $(TEST_PRESETS:%=test-%): test-%: setup
 	cmake --preset $* >/dev/null
 	cmake --build --preset $* -j $(JOBS)
 	ctest --preset $*
+
+test-windows: windows-deps
 
 release:
 	@bash tools/setup.sh native

@@ -121,14 +121,18 @@ int main(int argc, char** argv) {
       "devhost: a stand-in host that loads the effect as the host does and "
       "runs it."};
   app.name("devhost");
+  // Options are "--name" on every system: on Windows CLI11 would also take
+  // "/name", and so an absolute path with forward slashes, as an option.
+  // Commands take this setting when they are made.
+  app.allow_windows_style_options(false);
   app.footer(devhost::kExitCodesText);
   // --plugin may also follow the command (commands take this setting when
   // they are made).
   app.fallthrough();
   std::string pluginPath;
   app.add_option("--plugin", pluginPath,
-                 "the plug-in library (default: VXE_Bevel_Emboss.so beside "
-                 "devhost)")
+                 std::string("the plug-in library (default: ") +
+                     devhost::kPluginFileName + " beside devhost)")
       ->type_name("PATH");
   CLI::App* about = app.add_subcommand(
       "about", "global setup, the about text, global setdown");

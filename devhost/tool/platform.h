@@ -17,12 +17,21 @@ struct PluginLibrary {
   PluginEntryFn entry = nullptr;
 };
 
-// Loads the library at `path` and finds "main". On failure returns a
-// library without an entry and puts the reason in *why: the file is
-// missing, it does not load (the loader's own words), or it has no "main".
+// The plug-in library's file name on this system: "VXE_Bevel_Emboss.so",
+// or "VXE_Bevel_Emboss.CDX" on Windows.
+extern const char kPluginFileName[];
+
+// Loads the library at `path` and finds its entry point. On failure returns
+// a library without an entry and puts the reason in *why: the file is
+// missing, it does not load (the loader's own words), or it has no entry.
+// On Linux the entry is "main". On Windows, as the host does, the library's
+// registration resource is read first, without running any of its code: a
+// library without one, whose property list is malformed or whose kind is
+// not an effect is refused, and the entry is the one its "wx86" property
+// names.
 PluginLibrary LoadPluginLibrary(const std::string& path, std::string* why);
 
-// The plug-in's library in the folder of the running devhost.
+// kPluginFileName in the folder of the running devhost.
 std::string DefaultPluginPath();
 
 // True when `stream` goes to a terminal (a person watching), false for a

@@ -10,6 +10,8 @@
 
 namespace devhost {
 
+const char kPluginFileName[] = "VXE_Bevel_Emboss.so";
+
 PluginLibrary LoadPluginLibrary(const std::string& path, std::string* why) {
   namespace fs = std::filesystem;
   std::error_code error;
@@ -42,7 +44,7 @@ std::string DefaultPluginPath() {
   std::error_code error;
   const std::filesystem::path self =
       std::filesystem::read_symlink("/proc/self/exe", error);
-  return (self.parent_path() / "VXE_Bevel_Emboss.so").string();
+  return (self.parent_path() / kPluginFileName).string();
 }
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }

@@ -1,7 +1,9 @@
 #include "tests/devhost/png_fixture.h"
 
 #include <spng.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +22,13 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<spng_ctx, ContextFree>;
 
+#ifndef _WIN32
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in),
                      std::istreambuf_iterator<char>());
 }
+#endif
 
 }  // namespace
 
@@ -139,6 +143,7 @@ size_t ChunkData(const Bytes& file, const char type[4]) {
   return 0;
 }
 
+#ifndef _WIN32
 Outcome RunDevhost(const std::string& arguments, const fs::path& folder) {
   // The captured streams live beside the folder, not in it, so that the
   // folder holds only what devhost wrote.
@@ -159,5 +164,6 @@ Outcome RunDevhost(const std::string& arguments, const fs::path& folder) {
   fs::remove(err, error);
   return run;
 }
+#endif
 
 }  // namespace devhost_test

@@ -39,8 +39,11 @@ struct Outcome {
   std::string err;  // standard error
 };
 
-// devhost with `arguments` (as a shell would split them), in `folder`.
+#ifndef _WIN32
+// devhost with `arguments` (as a shell would split them), in `folder`. Not
+// on Windows, which has no such shell.
 Outcome RunDevhost(const std::string& arguments,
                    const std::filesystem::path& folder);
+#endif
 
 }  // namespace devhost_test

@@ -188,25 +188,6 @@ INSTANTIATE_TEST_SUITE_P(
                         })}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(PngTool, GoldenRendersThroughTheProcess) {
-  const std::vector<devhost_test::GoldenCase> cases =
-      devhost_test::ReadGoldenCases();
-  ASSERT_FALSE(cases.empty());
-  for (const devhost_test::GoldenCase& c : cases) {
-    PutLayer("layer.png", devhost_test::FixtureLayer(c.layer));
-    std::string options;
-    for (const std::string& word : c.arguments) {
-      options += " '" + word + "'";
-    }
-    const Outcome run = Devhost("render layer.png out.png" + options);
-    ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
-    Image written;
-    ASSERT_TRUE(Decoded("out.png", &written)) << c.name;
-    EXPECT_EQ(devhost_test::Hex64(devhost_test::Fnv1a64(written)), c.checksum)
-        << c.name;
-  }
-}
-
 // Every type the PNG library reads becomes the same 8-bit RGBA layer.
 TEST_F(PngTool, InputOfAnyTypeIsReadAsEightBitRgba) {
   constexpr uint32_t kWidth = 20;

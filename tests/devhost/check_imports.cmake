@@ -1,0 +1,30 @@
+# Fails unless the Windows program FILE imports from the DLLs in ALLOWED
+# alone (names compared without regard to case), read from its import table
+# with OBJDUMP -p.
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
+execute_process(COMMAND ${OBJDUMP} -p ${FILE}
+                OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${FILE} failed: ${result}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" entries "${dump}")
+if(NOT entries)
+  message(FATAL_ERROR "${FILE}: no import table found")
+endif()
+string(TOLOWER "${ALLOWED}" allowed)
+set(names)
+set(wrong)
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^DLL Name: " "" name "${entry}")
+  string(STRIP "${name}" name)
+  list(APPEND names ${name})
+  string(TOLOWER "${name}" lower)
+  if(NOT lower IN_LIST allowed)
+    list(APPEND wrong ${name})
+  endif()
+endforeach()
+if(wrong)
+  message(FATAL_ERROR "${FILE} imports from ${wrong}; only ${ALLOWED} "
+                      "are allowed")
+endif()
+message(STATUS "${FILE} imports from: ${names}")

@@ -15,9 +15,6 @@ setup:
 windows-deps: setup
 	@JOBS=$(JOBS) bash tools/build-spng-mingw.sh
 
-build/%/CMakeCache.txt:
-	cmake --preset $*
-
 test: setup windows-deps
 	@set -e; for p in $(TEST_PRESETS); do \
 	  cmake --preset $$p >/dev/null; \

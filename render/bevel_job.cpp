@@ -103,32 +103,41 @@ struct JobBuffers {
   int32_t* scratchRow;
 };
 
+// a + b as 32-bit numbers add, wrapping: a size no host sends turns into a
+// negative count, which AllocJobBuffer refuses.
+static int32_t WrappingSum(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) +
+                              static_cast<uint32_t>(b));
+}
+
 static HostError AllocJobBuffers(HostCallRecord* call, PluginReplyRecord* reply,
                                  int32_t w, int32_t h, JobBuffers* buffers) {
   void* memory = nullptr;
   // Each map has w + 1 by h + 1 elements but is used with a pitch of w: the
   // slack lets the shading's windows read one row and one element past the
   // image and find zeros there.
-  HostError error = AllocJobBuffer(call, reply, w + 1, h + 1, 1,
+  const int32_t columns = WrappingSum(w, 1);
+  const int32_t rows = WrappingSum(h, 1);
+  HostError error = AllocJobBuffer(call, reply, columns, rows, 1,
                                    &buffers->alphaHandle, &memory);
   if (error != kHostOk) {
     return error;
   }
   buffers->alphaMap = static_cast<uint8_t*>(memory);
-  error = AllocJobBuffer(call, reply, w + 1, h + 1, 2,
+  error = AllocJobBuffer(call, reply, columns, rows, 2,
                          &buffers->intermediateHandle, &memory);
   if (error != kHostOk) {
     return error;
   }
   buffers->intermediateMap = static_cast<uint16_t*>(memory);
-  error = AllocJobBuffer(call, reply, w + 1, h + 1, 2, &buffers->heightHandle,
+  error = AllocJobBuffer(call, reply, columns, rows, 2, &buffers->heightHandle,
                          &memory);
   if (error != kHostOk) {
     return error;
   }
   buffers->heightMap = static_cast<uint16_t*>(memory);
-  const int32_t longest = w > h ? w + 1 : h + 1;
-  error = AllocJobBuffer(call, reply, 2 * longest, 1, 4,
+  const int32_t longest = w > h ? columns : rows;
+  error = AllocJobBuffer(call, reply, WrappingSum(longest, longest), 1, 4,
                          &buffers->scratchHandle, &memory);
   if (error != kHostOk) {
     return error;

@@ -7,23 +7,31 @@
 // The content rectangle moved by the input origin and fitted into a w x h
 // output, each cut taken off the source on the same side, then shifted one
 // pixel right and down: the copy never touches row 0 or column 0. All edges
-// in 16-bit arithmetic, as the host's rectangles are.
+// in 16-bit arithmetic, as the host's rectangles are; the output's last
+// column and row are compared as 32-bit numbers (wrapping for a width or
+// height no host sends), and only their low 16 bits reach an edge.
 static void PlaceLayerCopy(const Rect16& content, int16_t originX,
                            int16_t originY, int32_t w, int32_t h,
                            Rect16* source, Rect16* destination) {
+  const int32_t lastColumn =
+      static_cast<int32_t>(static_cast<uint32_t>(w) - 1u);
+  const int32_t lastRow = static_cast<int32_t>(static_cast<uint32_t>(h) - 1u);
+  const int16_t lastColumn16 = static_cast<int16_t>(lastColumn);
+  const int16_t lastRow16 = static_cast<int16_t>(lastRow);
   *source = content;
   Rect16 to = {static_cast<int16_t>(content.top + originY),
                static_cast<int16_t>(content.left + originX),
                static_cast<int16_t>(content.bottom + originY),
                static_cast<int16_t>(content.right + originX)};
-  if (to.right > w - 1) {
-    source->right = static_cast<int16_t>(source->right - (to.right - (w - 1)));
-    to.right = static_cast<int16_t>(w - 1);
+  if (to.right > lastColumn) {
+    source->right =
+        static_cast<int16_t>(source->right - (to.right - lastColumn16));
+    to.right = lastColumn16;
   }
-  if (to.bottom > h - 1) {
+  if (to.bottom > lastRow) {
     source->bottom =
-        static_cast<int16_t>(source->bottom - (to.bottom - (h - 1)));
-    to.bottom = static_cast<int16_t>(h - 1);
+        static_cast<int16_t>(source->bottom - (to.bottom - lastRow16));
+    to.bottom = lastRow16;
   }
   if (to.top < 0) {
     source->top = static_cast<int16_t>(source->top - to.top);

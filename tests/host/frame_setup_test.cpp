@@ -64,6 +64,19 @@ INSTANTIATE_TEST_SUITE_P(
         // full-resolution pixels; the limit sets 30000 itself.
         FrameCase{"LimitAtDenominatorTwo", 1, 2, 1, 1, 15000, 20, 0x50000,
                   30000, 29, 4},
+        // The same down: 15009 rows at vertical denominator 2.
+        FrameCase{"HeightLimitAtDenominatorTwo", 1, 1, 1, 2, 20, 15000, 0x50000,
+                  29, 30000, 4},
+        // The product is kept to 32 bits: 2^31 x 108 wraps to 0, under the
+        // limit. s = (2^-31 + 1) / 2, so g is just over 5.
+        FrameCase{"LimitProductWrapsToZero", 1, 0x80000000u, 1, 1, 101, 50,
+                  0x50000, 108, 57, 3},
+        // An odd width at the same denominator leaves 2^31, over the limit.
+        FrameCase{"LimitProductWrapsHigh", 1, 0x80000000u, 1, 1, 100, 50,
+                  0x50000, 30000, 57, 3},
+        // s = 10000: g = 100000, and the origin 50001 is kept to 16 bits.
+        FrameCase{"OriginKeptToSixteenBits", 10000, 1, 10000, 1, 10, 10,
+                  0x50000, 30000, 30000, -15535},
         // The origin comes from the one average factor in both directions.
         FrameCase{"RatiosDiffer", 1, 1, 1, 4, 40, 40, 0x140000, 67, 67, 13}),
     [](const auto& c) { return std::string(c.param.name); });

@@ -65,6 +65,100 @@ TEST_F(GlobalCommands, AboutShowsVersionOneTwoAndTheTrailingBlanks) {
   ASSERT_EQ(Run(kCommandGlobalSetdown), 0);
 }
 
+// What global setup hands the string service: the table, its identifier,
+// the effect's name and version 1. The call is passed on to devhost's
+// service, which makes the object.
+struct CreateCall {
+  int calls = 0;
+  const StringTable* table = nullptr;
+  int32_t tableId = 0;
+  std::string name;
+  int32_t version = 0;
+};
+CreateCall gCreate;
+CreateStringTableFn gHostCreate = nullptr;
+
+HostError RecordingCreate(const StringTable* table, int32_t tableId,
+                          const char* name, int32_t version, uint32_t* object) {
+  ++gCreate.calls;
+  gCreate.table = table;
+  gCreate.tableId = tableId;
+  gCreate.name = name != nullptr ? name : "";
+  gCreate.version = version;
+  return gHostCreate(table, tableId, name, version, object);
+}
+
+TEST_F(GlobalCommands, SetupHandsTheStringServiceTheWholeTable) {
+  gCreate = CreateCall{};
+  gHostCreate = call_.createStringTable;
+  call_.createStringTable = RecordingCreate;
+  ASSERT_EQ(Run(kCommandGlobalSetup), 0);
+  call_.globalState = reply_.globalState;
+
+  EXPECT_EQ(gCreate.calls, 1);
+  EXPECT_EQ(gCreate.tableId, 4136);
+  EXPECT_EQ(gCreate.name, "Pixvale Bevel And Emboss");
+  EXPECT_EQ(gCreate.version, 1);
+  ASSERT_NE(gCreate.table, nullptr);
+  const char* const texts[] = {
+      nullptr,  // the about text, checked below
+      "Color",
+      "Angle",
+      "Depth",
+      "Blur",
+      "Direction",
+      "Up|Down",
+      "Style",
+      "Emboss|Pillow Emboss",
+      "Show Bevel:",
+      "Highlight|Shadow",
+      "Clipping:",
+      "Clip to original alpha",
+      "Not enough memory to create blur for Pixvale Layer Effect.",
+  };
+  for (int id = 1; id < 14; ++id) {
+    ASSERT_NE(gCreate.table->text[id], nullptr) << id;
+    EXPECT_STREQ(gCreate.table->text[id], texts[id]) << id;
+  }
+  EXPECT_EQ(gCreate.table->end, ~uintptr_t{0});
+
+  // The about format: three paragraphs, each pair split by exactly two
+  // carriage returns, the owner's line a single non-empty line between them.
+  ASSERT_NE(gCreate.table->text[0], nullptr);
+  const std::string about = gCreate.table->text[0];
+  const std::string head = "Pixvale Bevel And Emboss, v%ld.%ld\r\r";
+  const std::string tail =
+      "\r\rRecreates Pixvale's Bevel And Emboss layer effect" +
+      std::string(46, ' ');
+  ASSERT_GT(about.size(), head.size() + tail.size());
+  EXPECT_EQ(about.substr(0, head.size()), head);
+  EXPECT_EQ(about.substr(about.size() - tail.size()), tail);
+  const std::string owner =
+      about.substr(head.size(), about.size() - head.size() - tail.size());
+  EXPECT_FALSE(owner.empty());
+  EXPECT_EQ(owner.find_first_of("\r\n%"), std::string::npos) << owner;
+
+  ASSERT_EQ(Run(kCommandGlobalSetdown), 0);
+}
+
+// Setdown clears the stored object through the reply's handle, which the
+// host may give apart from the call record's.
+TEST_F(GlobalCommands, SetdownClearsTheObjectThroughTheReplyHandle) {
+  ASSERT_EQ(Run(kCommandGlobalSetup), 0);
+  call_.globalState = reply_.globalState;
+  HostHandle replyHandle = utilities_.newHandle(sizeof(GlobalState));
+  ASSERT_NE(replyHandle, nullptr);
+  static_cast<GlobalState*>(*replyHandle)->stringTable = 0xC0FFEEu;
+  reply_.globalState = replyHandle;
+
+  ASSERT_EQ(Run(kCommandGlobalSetdown), 0);
+  EXPECT_EQ(reply_.globalState, nullptr);
+  EXPECT_EQ(static_cast<GlobalState*>(*replyHandle)->stringTable, 0u);
+  EXPECT_EQ(devhost::AliveHandleCount(), 1);
+  EXPECT_EQ(devhost::AliveStringTableCount(), 0);
+  utilities_.dispose(replyHandle);
+}
+
 struct SetupFailure {
   const char* name;
   HostError createCode;    // 0: create succeeds

@@ -209,8 +209,17 @@ int main(int argc, char** argv) {
     if (error.get_exit_code() == 0) {
       return app.exit(error);
     }
-    devhost::ReportFailure("usage",
-                           std::string(error.what()) + " (see devhost --help)");
+    std::string what = error.what();
+    // A mistyped command, or an option no command takes, is left over as a
+    // stray argument, and the parser then only says that a command is
+    // missing: name the word instead.
+    if (app.get_subcommands().empty() && app.remaining_size() != 0) {
+      const std::string word = app.remaining().front();
+      what = std::string(word.rfind('-', 0) == 0 ? "unknown option"
+                                                 : "unknown command") +
+             " \"" + word + "\"";
+    }
+    devhost::ReportFailure("usage", what + " (see devhost --help)");
     return kExitUsage;
   }
   if (pluginPath.empty()) {

@@ -15,10 +15,12 @@ const EffectOption kEffectOptions[kEffectOptionCount] = {
      "Depth: the relief's depth, within its declared range (devhost info)"},
     {"blur", kParamSlider, "N",
      "Blur: the relief's width in pixels, within its declared range"},
-    {"direction", kParamPopup, "WORD", "Direction: up|down"},
-    {"style", kParamPopup, "WORD", "Style: emboss|pillow-emboss"},
+    // The choice words come from the declared choice names (devhost info).
+    {"direction", kParamPopup, "WORD",
+     "Direction: the light's side, a declared choice (devhost info)"},
+    {"style", kParamPopup, "WORD", "Style: a declared choice (devhost info)"},
     {"show", kParamPopup, "WORD",
-     "Show Bevel: highlight|shadow, the side the layer shows"},
+     "Show Bevel: the side the layer shows, a declared choice (devhost info)"},
 };
 
 namespace {
@@ -55,9 +57,12 @@ int HexDigit(char c) {
   return -1;
 }
 
-// A whole number of at most ten digits (far from any overflow).
+// A whole number of any length; past 2^40, far above any 32-bit ratio term
+// and far from overflow, it stops growing, so that a long one is refused as
+// too large rather than as no number.
 bool ParseWhole(std::string_view text, uint64_t* value) {
-  if (text.empty() || text.size() > 10) {
+  constexpr uint64_t kCeiling = uint64_t{1} << 40;
+  if (text.empty()) {
     return false;
   }
   uint64_t number = 0;
@@ -65,7 +70,7 @@ bool ParseWhole(std::string_view text, uint64_t* value) {
     if (!IsDigit(c)) {
       return false;
     }
-    number = number * 10 + static_cast<uint64_t>(c - '0');
+    number = std::min(number * 10 + static_cast<uint64_t>(c - '0'), kCeiling);
   }
   *value = number;
   return true;

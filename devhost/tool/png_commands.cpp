@@ -21,6 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A path as a report's subject: an empty one is shown as "" rather than
+// leaving the report without a subject.
+std::string Named(const std::string& path) {
+  return path.empty() ? "\"\"" : path;
+}
+
 // The options' form, checked before anything is read or loaded.
 bool ParseOptions(const EffectCommandArgs& args, ParsedEffectOptions* parsed) {
   std::string why;
@@ -91,7 +97,7 @@ std::string SizeText(const Image& image) {
 int WriteOutput(const std::string& path, const Image& image) {
   std::string why;
   if (!WritePng(path, image, &why)) {
-    ReportFailure(path, why);
+    ReportFailure(Named(path), why);
     return kExitUsage;
   }
   std::printf("wrote %s (%s)\n", path.c_str(), SizeText(image).c_str());
@@ -151,11 +157,17 @@ std::vector<BatchItem> BatchItems(const std::vector<std::string>& inputs,
       items.push_back({std::move(file), {}, {}});
     }
   }
-  // Never over an input, and never two inputs into one file.
+  // One file named twice (on its own and in its folder, or twice over) is
+  // one input: rendered once, and no failure.
   std::set<std::string> inputKeys;
-  for (const BatchItem& item : items) {
-    inputKeys.insert(FileKey(item.input));
+  std::vector<BatchItem> unique;
+  for (BatchItem& item : items) {
+    if (!item.problem.empty() || inputKeys.insert(FileKey(item.input)).second) {
+      unique.push_back(std::move(item));
+    }
   }
+  items = std::move(unique);
+  // Never over an input, and never two inputs into one file.
   std::set<std::string> outputKeys;
   for (BatchItem& item : items) {
     if (!item.problem.empty()) {
@@ -234,7 +246,7 @@ static int RunOneLayer(const EffectCommandArgs& args, const std::string& input,
   Image layer;
   std::string why;
   if (!ReadPngLayer(input, &layer, &why)) {
-    ReportFailure(input, why);
+    ReportFailure(Named(input), why);
     return kExitUsage;
   }
   EffectHost host(args.pluginPath);
@@ -284,7 +296,7 @@ int RunBatchCommand(const EffectCommandArgs& args,
   if (code == kExitDone && !fs::is_directory(outDir, error)) {
     fs::create_directories(outDir, error);
     if (error || !fs::is_directory(outDir, error)) {
-      ReportFailure(outDir, "the output folder cannot be made");
+      ReportFailure(Named(outDir), "the output folder cannot be made");
       code = kExitUsage;
     }
   }
@@ -305,7 +317,7 @@ int RunBatchCommand(const EffectCommandArgs& args,
     const bool readable = why.empty() && ReadPngLayer(item.input, &layer, &why);
     if (!readable) {
       progress.Interrupt();
-      ReportFailure(item.input, why);
+      ReportFailure(Named(item.input), why);
     } else {
       progress.Interrupt();  // the render reports its own failure
       RenderResult result;
@@ -315,7 +327,7 @@ int RunBatchCommand(const EffectCommandArgs& args,
       if (rendered == kExitDone) {
         done = WritePng(item.output, result.output, &why);
         if (!done) {
-          ReportFailure(item.output, why);
+          ReportFailure(Named(item.output), why);
         }
       }
     }
@@ -362,7 +374,7 @@ int RunDemoCommand(const EffectCommandArgs& args, const std::string& dir) {
   if (!fs::is_directory(dir, error)) {
     fs::create_directories(dir, error);
     if (error || !fs::is_directory(dir, error)) {
-      ReportFailure(dir, "the output folder cannot be made");
+      ReportFailure(Named(dir), "the output folder cannot be made");
       return kExitUsage;
     }
   }

@@ -166,7 +166,13 @@ bool ReadPngLayer(const std::string& path, Image* layer, std::string* why) {
     *why = "cannot be decoded: out of memory";
     return false;
   }
-  int error = spng_set_png_buffer(context.get(), bytes.data(), bytes.size());
+  // A damaged chunk is a damaged file, whatever the chunk: the decoder
+  // would otherwise drop an ancillary chunk with a wrong checksum unsaid.
+  int error =
+      spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+  if (error == 0) {
+    error = spng_set_png_buffer(context.get(), bytes.data(), bytes.size());
+  }
   spng_ihdr header{};
   if (error == 0) {
     error = spng_get_ihdr(context.get(), &header);

@@ -296,6 +296,16 @@ void PutInputs(PngTool* test) {
   Bytes crc = good;
   crc[devhost_test::ChunkData(crc, "IHDR") + 13] ^= 0x40;
   test->Put("crc.png", crc);
+  // A wrong checksum on an ancillary chunk (a comment before the image
+  // data), which a decoder may drop unsaid: damaged all the same.
+  const size_t afterHeader = devhost_test::ChunkData(good, "IHDR") + 13 + 4;
+  Bytes text(good.begin(), good.begin() + long(afterHeader));
+  // Length 10, type, "Comment\0hi", and a checksum of zero.
+  const Bytes chunk = {0,   0,   0,   10,  't', 'E', 'X', 't', 'C', 'o', 'm',
+                       'm', 'e', 'n', 't', 0,   'h', 'i', 0,   0,   0,   0};
+  text.insert(text.end(), chunk.begin(), chunk.end());
+  text.insert(text.end(), good.begin() + long(afterHeader), good.end());
+  test->Put("text-crc.png", text);
   // A sound PNG, one pixel high, wider than the host takes.
   test->Put("wide.png",
             devhost_test::EncodePng(30001, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8,
@@ -371,6 +381,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "render crc.png out.png",
                     2,
                     {"crc.png: damaged PNG file: a chunk's checksum is wrong"}},
+        FailureCase{"BadChecksumOnAComment",
+                    "render text-crc.png out.png",
+                    2,
+                    {"text-crc.png: damaged PNG file: a chunk's checksum is "
+                     "wrong"}},
         FailureCase{"TooWide",
                     "render wide.png out.png",
                     2,
@@ -385,6 +400,25 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {"nowhere/out.png: cannot be written: no folder nowhere"},
                     "nowhere/out.png"},
+        FailureCase{"OutputUnderAFile",
+                    "render good.png good.png/out.png",
+                    2,
+                    {"good.png/out.png: cannot be written: no folder "
+                     "good.png"},
+                    "good.png/out.png"},
+        FailureCase{"EmptyInputPath",
+                    "render '' out.png",
+                    2,
+                    {"devhost: \"\": no such file"}},
+        FailureCase{"EmptyOutputPath",
+                    "render good.png ''",
+                    2,
+                    {"devhost: \"\": not a file name"}},
+        FailureCase{"EmptyDemoFolder",
+                    "demo ''",
+                    2,
+                    {"devhost: \"\": the output folder cannot be made"},
+                    "demo.png"},
         FailureCase{"OutputIsAFolder",
                     "render good.png folder",
                     2,
@@ -410,6 +444,14 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {"usage:", "--frobnicate", "devhost --help"}},
         FailureCase{"NoOutput", "render good.png", 2, {"OUT is required"}},
+        FailureCase{"UnknownCommand",
+                    "rendr good.png out.png",
+                    2,
+                    {"usage: unknown command \"rendr\"", "devhost --help"}},
+        FailureCase{"UnknownOptionWithoutACommand",
+                    "--frobnicate",
+                    2,
+                    {"usage: unknown option \"--frobnicate\""}},
         FailureCase{"Malformed",
                     "render good.png out.png --depth abc",
                     2,
@@ -610,6 +652,19 @@ TEST_F(PngTool, BatchWithNothingWrongExitsZero) {
   EXPECT_EQ(run.err, "");
   EXPECT_THAT(run.out, HasSubstr("batch: 1 written to made/here, 0 failed"));
   EXPECT_TRUE(fs::exists(At("made/here/a.png")));
+}
+
+TEST_F(PngTool, BatchTakesAFileNamedTwiceOnce) {
+  PutLayer("in/a.png", devhost_test::FixtureLayer("dot"));
+  PutLayer("in/b.png", devhost_test::FixtureLayer("edge"));
+  // In its folder, on its own, and by another name of the same file.
+  const Outcome run =
+      Devhost("batch in in/a.png ./in/../in/a.png --out-dir out");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(run.out, HasSubstr("batch: 2 written to out, 0 failed"));
+  EXPECT_EQ(Files(), (std::set<std::string>{"in/a.png", "in/b.png", "out/a.png",
+                                            "out/b.png"}));
 }
 
 TEST_F(PngTool, DemoWritesTheLayerAndItsPreview) {

@@ -35,6 +35,8 @@ release:
 	cmake --build --preset release -j $(JOBS)
 
 demo: release
+	./build/release/devhost/devhost about
+	./build/release/devhost/devhost info
 	./build/release/devhost/devhost demo out
 
 bench: release

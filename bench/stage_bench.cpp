@@ -73,16 +73,16 @@ struct Stages {
   void ColumnPass() {
     const BlurSpanPlan& p = columns;
     if (p.wide) {
-      BlurColumnsWide(intermediate.data(), heightMap.data(), w - 2, 2 * w,
-                      2 * w, p.preload, p.preloadIdle, p.skipLeadMid, p.skipMid,
-                      p.skipIdle, p.outLead, p.outLeadMid, p.outIdleBefore,
-                      p.outMiddle, p.outIdleAfter, p.outMidTrail, p.outTrail,
-                      radius * radius);
+      BlurColumnsWide(
+          intermediate.data(), heightMap.data(), scratchRow.data(), w - 2,
+          2 * w, 2 * w, p.preload, p.preloadIdle, p.skipLeadMid, p.skipMid,
+          p.skipIdle, p.outLead, p.outLeadMid, p.outIdleBefore, p.outMiddle,
+          p.outIdleAfter, p.outMidTrail, p.outTrail, radius * radius);
     } else {
-      BlurColumnsNarrow(intermediate.data(), heightMap.data(), w - 2, 2 * w,
-                        2 * w, p.preload, p.skipLeadMid, p.outLead,
-                        p.outLeadMid, p.outMiddle, p.outMidTrail, p.outTrail,
-                        radius * radius);
+      BlurColumnsNarrow(intermediate.data(), heightMap.data(),
+                        scratchRow.data(), w - 2, 2 * w, 2 * w, p.preload,
+                        p.skipLeadMid, p.outLead, p.outLeadMid, p.outMiddle,
+                        p.outMidTrail, p.outTrail, radius * radius);
     }
   }
 
@@ -99,7 +99,6 @@ void RunStage(benchmark::State& state, Stage stage) {
   const int32_t h = static_cast<int32_t>(state.range(1));
   const int32_t radius = static_cast<int32_t>(state.range(2));
   Stages job(w, h, radius);
-  SumScratchRow = job.scratchRow.data();
   // Every stage finds what the stages before it left.
   ExtractAlphaMap(&job.view, job.alphaMap.data());
   job.RowPass();
@@ -127,7 +126,6 @@ void RunStage(benchmark::State& state, Stage stage) {
     }
     benchmark::ClobberMemory();
   }
-  SumScratchRow = nullptr;
   state.counters["pixels/s"] = benchmark::Counter(
       static_cast<double>(w) * h * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate);

@@ -138,12 +138,11 @@ static void ColumnMiddleByFour(ColumnWalk* walk, int32_t count) {
 }
 
 // Clears the pairs the pass uses and sets every tap on row 0. False when there
-// is nothing to do: no columns, or no scratch row published.
+// is nothing to do: no columns, or no scratch row.
 static bool StartColumns(const uint16_t* intermediate, uint16_t* destination,
-                         int32_t columns, int32_t intermediatePitch,
-                         int32_t destinationPitch, int32_t divisor,
-                         ColumnWalk* walk) {
-  int32_t* const sums = SumScratchRow;
+                         int32_t* sums, int32_t columns,
+                         int32_t intermediatePitch, int32_t destinationPitch,
+                         int32_t divisor, ColumnWalk* walk) {
   if (columns <= 0 || sums == nullptr) {
     return false;
   }
@@ -178,16 +177,16 @@ static bool StartColumns(const uint16_t* intermediate, uint16_t* destination,
 // destination are read and written row by row in memory order. Output =
 // min(65280, floor(S2 / r^2)).
 void BlurColumnsWide(const uint16_t* intermediate, uint16_t* destination,
-                     int32_t columns, int32_t intermediatePitch,
-                     int32_t destinationPitch, int32_t preload,
-                     int32_t preloadIdle, int32_t skipLeadMid, int32_t skipMid,
-                     int32_t skipIdle, int32_t outLead, int32_t outLeadMid,
-                     int32_t outIdleBefore, int32_t outMiddle,
-                     int32_t outIdleAfter, int32_t outMidTrail,
-                     int32_t outTrail, int32_t divisor) {
+                     int32_t* scratchRow, int32_t columns,
+                     int32_t intermediatePitch, int32_t destinationPitch,
+                     int32_t preload, int32_t preloadIdle, int32_t skipLeadMid,
+                     int32_t skipMid, int32_t skipIdle, int32_t outLead,
+                     int32_t outLeadMid, int32_t outIdleBefore,
+                     int32_t outMiddle, int32_t outIdleAfter,
+                     int32_t outMidTrail, int32_t outTrail, int32_t divisor) {
   ColumnWalk walk;
-  if (!StartColumns(intermediate, destination, columns, intermediatePitch,
-                    destinationPitch, divisor, &walk)) {
+  if (!StartColumns(intermediate, destination, scratchRow, columns,
+                    intermediatePitch, destinationPitch, divisor, &walk)) {
     return;
   }
   ColumnRun<true, false, false, false>(&walk, preload);
@@ -206,14 +205,14 @@ void BlurColumnsWide(const uint16_t* intermediate, uint16_t* destination,
 }
 
 void BlurColumnsNarrow(const uint16_t* intermediate, uint16_t* destination,
-                       int32_t columns, int32_t intermediatePitch,
-                       int32_t destinationPitch, int32_t preload,
-                       int32_t skipLeadMid, int32_t outLead, int32_t outLeadMid,
-                       int32_t outMiddle, int32_t outMidTrail, int32_t outTrail,
-                       int32_t divisor) {
+                       int32_t* scratchRow, int32_t columns,
+                       int32_t intermediatePitch, int32_t destinationPitch,
+                       int32_t preload, int32_t skipLeadMid, int32_t outLead,
+                       int32_t outLeadMid, int32_t outMiddle,
+                       int32_t outMidTrail, int32_t outTrail, int32_t divisor) {
   ColumnWalk walk;
-  if (!StartColumns(intermediate, destination, columns, intermediatePitch,
-                    destinationPitch, divisor, &walk)) {
+  if (!StartColumns(intermediate, destination, scratchRow, columns,
+                    intermediatePitch, destinationPitch, divisor, &walk)) {
     return;
   }
   ColumnRun<true, false, false, false>(&walk, preload);

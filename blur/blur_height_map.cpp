@@ -3,8 +3,6 @@
 #include "blur/blur_passes.h"
 #include "blur/blur_span_plan.h"
 
-thread_local int32_t* SumScratchRow = nullptr;
-
 // The amount rounded up to whole elements, limited to 2..50: a fraction of
 // 2/65536 or more rounds up, exactly k + 1/65536 gives k. The sum is taken
 // modulo 2^32 (unsigned, so the wrap is defined and every build agrees): an
@@ -23,7 +21,7 @@ HostError BlurHeightMap(Fixed amount, const Rect16* sourceRect,
                         const Rect16* destinationRect, const uint8_t* source,
                         int32_t sourcePitch, uint16_t* intermediate,
                         int32_t intermediatePitch, uint16_t* destination,
-                        int32_t destinationPitch) {
+                        int32_t destinationPitch, int32_t* scratchRow) {
   const int32_t radius = BlurRadius(amount);
   const int32_t divisor = radius * radius;
   const int32_t sourceTop = sourceRect->top;
@@ -63,17 +61,17 @@ HostError BlurHeightMap(Fixed amount, const Rect16* sourceRect,
   PlanBlurSpan(sourceTop, sourceBottom, destinationTop, destinationBottom,
                radius, &plan);
   if (plan.wide) {
-    BlurColumnsWide(intermediate, destination, columns, intermediatePitch,
-                    destinationPitch, plan.preload, plan.preloadIdle,
-                    plan.skipLeadMid, plan.skipMid, plan.skipIdle, plan.outLead,
-                    plan.outLeadMid, plan.outIdleBefore, plan.outMiddle,
-                    plan.outIdleAfter, plan.outMidTrail, plan.outTrail,
-                    divisor);
+    BlurColumnsWide(intermediate, destination, scratchRow, columns,
+                    intermediatePitch, destinationPitch, plan.preload,
+                    plan.preloadIdle, plan.skipLeadMid, plan.skipMid,
+                    plan.skipIdle, plan.outLead, plan.outLeadMid,
+                    plan.outIdleBefore, plan.outMiddle, plan.outIdleAfter,
+                    plan.outMidTrail, plan.outTrail, divisor);
   } else {
-    BlurColumnsNarrow(intermediate, destination, columns, intermediatePitch,
-                      destinationPitch, plan.preload, plan.skipLeadMid,
-                      plan.outLead, plan.outLeadMid, plan.outMiddle,
-                      plan.outMidTrail, plan.outTrail, divisor);
+    BlurColumnsNarrow(intermediate, destination, scratchRow, columns,
+                      intermediatePitch, destinationPitch, plan.preload,
+                      plan.skipLeadMid, plan.outLead, plan.outLeadMid,
+                      plan.outMiddle, plan.outMidTrail, plan.outTrail, divisor);
   }
   return kHostOk;
 }

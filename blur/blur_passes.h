@@ -33,20 +33,20 @@ void BlurRowsNarrow(const uint8_t* source, uint16_t* intermediate,
 // block, tent down the column, into the 16-bit destination block:
 //   destination(y, x) = min(65280, floor(T_x(o + y) / r^2)).
 // All columns advance together, so both maps are read and written row by row
-// in memory order. The sums live in SumScratchRow, interleaved as (S1, S2)
-// per column: its first 2 x columns elements are cleared and used, no other.
-// columns of 0 or less, or a null SumScratchRow, clear and write nothing.
+// in memory order. The sums live in the caller's scratch row, interleaved as
+// (S1, S2) per column: its first 2 x columns elements are cleared and used, no
+// other. columns of 0 or less, or a null scratch row, clear and write nothing.
 void BlurColumnsWide(const uint16_t* intermediate, uint16_t* destination,
-                     int32_t columns, int32_t intermediatePitch,
-                     int32_t destinationPitch, int32_t preload,
-                     int32_t preloadIdle, int32_t skipLeadMid, int32_t skipMid,
-                     int32_t skipIdle, int32_t outLead, int32_t outLeadMid,
-                     int32_t outIdleBefore, int32_t outMiddle,
-                     int32_t outIdleAfter, int32_t outMidTrail,
-                     int32_t outTrail, int32_t divisor);
+                     int32_t* scratchRow, int32_t columns,
+                     int32_t intermediatePitch, int32_t destinationPitch,
+                     int32_t preload, int32_t preloadIdle, int32_t skipLeadMid,
+                     int32_t skipMid, int32_t skipIdle, int32_t outLead,
+                     int32_t outLeadMid, int32_t outIdleBefore,
+                     int32_t outMiddle, int32_t outIdleAfter,
+                     int32_t outMidTrail, int32_t outTrail, int32_t divisor);
 void BlurColumnsNarrow(const uint16_t* intermediate, uint16_t* destination,
-                       int32_t columns, int32_t intermediatePitch,
-                       int32_t destinationPitch, int32_t preload,
-                       int32_t skipLeadMid, int32_t outLead, int32_t outLeadMid,
-                       int32_t outMiddle, int32_t outMidTrail, int32_t outTrail,
-                       int32_t divisor);
+                       int32_t* scratchRow, int32_t columns,
+                       int32_t intermediatePitch, int32_t destinationPitch,
+                       int32_t preload, int32_t skipLeadMid, int32_t outLead,
+                       int32_t outLeadMid, int32_t outMiddle,
+                       int32_t outMidTrail, int32_t outTrail, int32_t divisor);

@@ -178,9 +178,9 @@ static HostError RunJobSteps(const BevelJob* job, const JobBuffers* buffers,
   // rest of the maps keeps its zeros.
   const Rect16 area = {1, 1, static_cast<int16_t>(h - 1),
                        static_cast<int16_t>(w - 1)};
-  error =
-      BlurHeightMap(job->blurRadius, &area, &area, buffers->alphaMap, w,
-                    buffers->intermediateMap, 2 * w, buffers->heightMap, 2 * w);
+  error = BlurHeightMap(job->blurRadius, &area, &area, buffers->alphaMap, w,
+                        buffers->intermediateMap, 2 * w, buffers->heightMap,
+                        2 * w, buffers->scratchRow);
   if (error != kHostOk) {
     return error;
   }
@@ -206,10 +206,8 @@ HostError RenderBevelJob(HostCallRecord* call, const BevelJob* job) {
   JobBuffers buffers = {};
   HostError error = AllocJobBuffers(call, job->reply, w, h, &buffers);
   if (error == kHostOk) {
-    SumScratchRow = buffers.scratchRow;
     error = RunJobSteps(job, &buffers, w, h);
   }
   ReleaseJobBuffers(call, &buffers);
-  SumScratchRow = nullptr;
   return error;
 }

@@ -21,7 +21,8 @@ struct BevelJob {
 // Runs the job on job->output (w x h): alpha map, blur, shading, layer write.
 // Returns 0, 4 when a buffer is refused (with the message in the reply and
 // flag 0x100), or the first non-zero code of a step. Every handle obtained is
-// disposed and SumScratchRow is null on every return.
+// disposed on every return. The job's state lives in its own buffers and on
+// the stack: renders on several threads at once share nothing.
 HostError RenderBevelJob(HostCallRecord* call, const BevelJob* job);
 
 // Asks the host for count x rows x elementSize bytes, stores the handle in

@@ -114,13 +114,11 @@ std::string BlurAgainstReference(Fixed amount, int32_t radius,
   const int32_t guard = 5;
   std::vector<int32_t> scratch(static_cast<size_t>(2 * columns + 2 * guard),
                                kScratchGuard);
-  SumScratchRow = scratch.data() + guard;
   const HostError result =
       BlurHeightMap(amount, &source, &destination,
                     sourceMemory.data() + kMargin * sourcePitch + kMargin,
                     sourcePitch, intermediate.Block(), 2 * intermediate.pitch,
-                    height.Block(), 2 * height.pitch);
-  SumScratchRow = nullptr;
+                    height.Block(), 2 * height.pitch, scratch.data() + guard);
 
   const ReferenceMaps expected = ReferenceBlur(
       block, sourceRows, sourceColumns, destination.left - source.left,
@@ -367,13 +365,12 @@ TEST(BlurHeightMap, WorkedExamples) {
       }
     }
     std::vector<int32_t> scratch(static_cast<size_t>(2 * w));
-    SumScratchRow = scratch.data();
     const Rect16 area = Block(0, 0, h, w);
     const int32_t pitch = 2 * w + setup.pitchExtra;
     EXPECT_EQ(BlurHeightMap(setup.radius << 16, &area, &area, source.data(), w,
-                            intermediate.data(), pitch, height.data(), pitch),
+                            intermediate.data(), pitch, height.data(), pitch,
+                            scratch.data()),
               kHostOk);
-    SumScratchRow = nullptr;
     EXPECT_EQ(intermediate, expectedIntermediate) << example.name;
     EXPECT_EQ(height, expectedHeight) << example.name;
   }
@@ -387,11 +384,9 @@ TEST(BlurHeightMap, FullWindowsOfAnOpaqueBlockAreFull) {
     const std::vector<uint8_t> source(static_cast<size_t>(n) * n, 255);
     std::vector<uint16_t> intermediate(source.size()), height(source.size());
     std::vector<int32_t> scratch(static_cast<size_t>(2 * n));
-    SumScratchRow = scratch.data();
     const Rect16 area = Block(0, 0, n, n);
     BlurHeightMap(r << 16, &area, &area, source.data(), n, intermediate.data(),
-                  2 * n, height.data(), 2 * n);
-    SumScratchRow = nullptr;
+                  2 * n, height.data(), 2 * n, scratch.data());
     int32_t notFull = 0;
     for (int32_t y = r - 1; y <= n - r; ++y) {
       for (int32_t x = r - 1; x <= n - r; ++x) {
@@ -422,12 +417,11 @@ TEST(BlurHeightMap, EmptyRectanglesWriteNothing) {
   for (const auto& c : cases) {
     std::vector<uint16_t> intermediate(64, kUntouched), height(64, kUntouched);
     std::vector<int32_t> scratch(32, kScratchGuard);
-    SumScratchRow = scratch.data();
     EXPECT_EQ(BlurHeightMap(3 << 16, &c.source, &c.destination, source.data(),
-                            8, intermediate.data(), 16, height.data(), 16),
+                            8, intermediate.data(), 16, height.data(), 16,
+                            scratch.data()),
               kHostOk)
         << c.name;
-    SumScratchRow = nullptr;
     EXPECT_EQ(intermediate, std::vector<uint16_t>(64, kUntouched)) << c.name;
     EXPECT_EQ(height, std::vector<uint16_t>(64, kUntouched)) << c.name;
     EXPECT_EQ(scratch, std::vector<int32_t>(32, kScratchGuard)) << c.name;

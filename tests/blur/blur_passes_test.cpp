@@ -34,19 +34,19 @@ void RowsNarrow(const std::vector<uint8_t>& source, std::vector<uint16_t>* out,
 }
 
 void ColumnsWide(const std::vector<uint16_t>& source,
-                 std::vector<uint16_t>* out, int32_t columns,
+                 std::vector<uint16_t>* out, int32_t* scratch, int32_t columns,
                  const BlurSpanPlan& p, int32_t r) {
-  BlurColumnsWide(source.data(), out->data(), columns, 2 * columns, 2 * columns,
-                  p.preload, p.preloadIdle, p.skipLeadMid, p.skipMid,
-                  p.skipIdle, p.outLead, p.outLeadMid, p.outIdleBefore,
-                  p.outMiddle, p.outIdleAfter, p.outMidTrail, p.outTrail,
-                  r * r);
+  BlurColumnsWide(source.data(), out->data(), scratch, columns, 2 * columns,
+                  2 * columns, p.preload, p.preloadIdle, p.skipLeadMid,
+                  p.skipMid, p.skipIdle, p.outLead, p.outLeadMid,
+                  p.outIdleBefore, p.outMiddle, p.outIdleAfter, p.outMidTrail,
+                  p.outTrail, r * r);
 }
 
 void ColumnsNarrow(const std::vector<uint16_t>& source,
-                   std::vector<uint16_t>* out, int32_t columns,
-                   const BlurSpanPlan& p, int32_t r) {
-  BlurColumnsNarrow(source.data(), out->data(), columns, 2 * columns,
+                   std::vector<uint16_t>* out, int32_t* scratch,
+                   int32_t columns, const BlurSpanPlan& p, int32_t r) {
+  BlurColumnsNarrow(source.data(), out->data(), scratch, columns, 2 * columns,
                     2 * columns, p.preload, p.skipLeadMid, p.outLead,
                     p.outLeadMid, p.outMiddle, p.outMidTrail, p.outTrail,
                     r * r);
@@ -91,12 +91,11 @@ TEST(BlurPasses, WideAndNarrowAgreeWhereBothApply) {
     const std::vector<uint16_t> columnSource =
         RandomHeights(static_cast<size_t>(n) * across, &random);
     std::vector<int32_t> scratch(2 * across);
-    SumScratchRow = scratch.data();
     std::vector<uint16_t> wideColumns(columnSource.size());
     std::vector<uint16_t> narrowColumns(columnSource.size());
-    ColumnsWide(columnSource, &wideColumns, across, plan, r);
-    ColumnsNarrow(columnSource, &narrowColumns, across, plan, r);
-    SumScratchRow = nullptr;
+    ColumnsWide(columnSource, &wideColumns, scratch.data(), across, plan, r);
+    ColumnsNarrow(columnSource, &narrowColumns, scratch.data(), across, plan,
+                  r);
     std::vector<uint16_t> expected(columnSource.size());
     for (int32_t x = 0; x < across; ++x) {
       const auto element = [&](int32_t y) {
@@ -124,10 +123,8 @@ TEST(BlurPasses, NarrowMiddleCoversEveryRemainder) {
       const std::vector<uint16_t> source =
           RandomHeights(static_cast<size_t>(n) * columns, &random);
       std::vector<int32_t> scratch(2 * columns, -12345);
-      SumScratchRow = scratch.data();
       std::vector<uint16_t> out(source.size());
-      ColumnsNarrow(source, &out, columns, plan, r);
-      SumScratchRow = nullptr;
+      ColumnsNarrow(source, &out, scratch.data(), columns, plan, r);
       int32_t mismatches = 0;
       for (int32_t x = 0; x < columns; ++x) {
         const auto element = [&](int32_t y) {
@@ -160,16 +157,13 @@ TEST(BlurPasses, NothingToDoWritesNothing) {
   for (const int32_t n : {5, 12}) {
     const BlurSpanPlan plan = Plan(n, r);
     std::vector<uint16_t> out(200, 7);
-    SumScratchRow = nullptr;
-    ColumnsWide(source, &out, 4, plan, r);
-    ColumnsNarrow(source, &out, 4, plan, r);
+    ColumnsWide(source, &out, nullptr, 4, plan, r);
+    ColumnsNarrow(source, &out, nullptr, 4, plan, r);
     std::vector<int32_t> scratch(8, 99);
-    SumScratchRow = scratch.data();
-    ColumnsWide(source, &out, 0, plan, r);
-    ColumnsNarrow(source, &out, 0, plan, r);
-    ColumnsWide(source, &out, -3, plan, r);
-    ColumnsNarrow(source, &out, -3, plan, r);
-    SumScratchRow = nullptr;
+    ColumnsWide(source, &out, scratch.data(), 0, plan, r);
+    ColumnsNarrow(source, &out, scratch.data(), 0, plan, r);
+    ColumnsWide(source, &out, scratch.data(), -3, plan, r);
+    ColumnsNarrow(source, &out, scratch.data(), -3, plan, r);
     RowsWide(bytes, &out, 0, n, plan, r);
     RowsNarrow(bytes, &out, 0, n, plan, r);
     RowsWide(bytes, &out, -2, n, plan, r);

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "blur/blur_height_map.h"
 #include "devhost/core/dev_host.h"
 #include "host/plugin_main.h"
 
@@ -93,7 +92,6 @@ class DirectRender : public ::testing::Test {
   }
 
   void TearDown() override {
-    SumScratchRow = nullptr;
     devhost::ResetFaults();
     PluginReplyRecord reply;
     std::memset(&reply, 0, sizeof(reply));
@@ -149,7 +147,6 @@ TEST_P(BufferOrder, AskedForAndDisposedInJobOrder) {
             std::vector<uint32_t>(sizes.begin(), sizes.begin() + asked));
   EXPECT_EQ(gLog.made.size(), refused == 0 ? 4u : asked - 1);
   EXPECT_EQ(gLog.disposed, gLog.made);
-  EXPECT_EQ(SumScratchRow, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(RefusedRequest, BufferOrder, ::testing::Range(0, 5));
@@ -174,15 +171,12 @@ TEST_P(OddOutputSize, RefusesTheJobAndLeavesNothingBehind) {
   PluginReplyRecord reply;
   std::memset(&reply, 0, sizeof(reply));
   const int64_t handlesBefore = devhost::AliveHandleCount();
-  int32_t sentinel = 0;
-  SumScratchRow = &sentinel;
 
   EXPECT_EQ(PluginMain(kCommandRender, &call_, &reply, list_, &output),
             kHostOutOfMemory);
   EXPECT_EQ(reply.flags, kReplyShowMessage);
   EXPECT_STREQ(reply.message, kOutOfMemory);
   EXPECT_EQ(devhost::AliveHandleCount(), handlesBefore);
-  EXPECT_EQ(SumScratchRow, nullptr);
   for (const Pixel8& pixel : outputPixels_) {
     EXPECT_EQ(pixel.alpha | pixel.red | pixel.green | pixel.blue, 0);
   }
@@ -228,7 +222,6 @@ TEST_P(EmptyOutput, RendersNothingAndSucceeds) {
   EXPECT_EQ(reply.flags, 0u);
   EXPECT_EQ(gLog.made.size(), 4u);
   EXPECT_EQ(gLog.disposed, gLog.made);
-  EXPECT_EQ(SumScratchRow, nullptr);
   for (const Pixel8& pixel : outputPixels_) {
     EXPECT_EQ(pixel.alpha | pixel.red | pixel.green | pixel.blue, 0);
   }

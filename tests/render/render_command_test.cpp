@@ -8,7 +8,6 @@
 
 #include <optional>
 
-#include "blur/blur_height_map.h"
 #include "host/plugin_main.h"
 #include "tests/render/render_test_support.h"
 
@@ -25,7 +24,6 @@ class RenderFixture : public ::testing::Test {
  protected:
   void TearDown() override {
     devhost::ResetFaults();
-    EXPECT_EQ(SumScratchRow, nullptr);
     const std::vector<std::string> misuse = devhost::TakeMisuseReports();
     for (const std::string& line : misuse) {
       ADD_FAILURE() << "devhost: " << line;

@@ -1,13 +1,12 @@
 // Renders on several threads at once, each in its own host session with its
 // own layer and settings: each must give exactly the bytes it gives alone.
-// The scratch row is one slot per thread, so the jobs never meet there.
+// Each job's scratch state lives in its own handles and on its own stack.
 #include <gtest/gtest.h>
 
 #include <latch>
 #include <thread>
 #include <vector>
 
-#include "blur/blur_height_map.h"
 #include "host/plugin_main.h"
 #include "tests/render/render_test_support.h"
 
@@ -44,14 +43,9 @@ TEST(ConcurrentRenders, EachGivesTheBytesItGivesAlone) {
     alone.push_back(PictureOf(result.output));
   }
 
-  // This thread's own slot: the other threads' jobs must leave it alone.
-  int32_t sentinel = 0;
-  SumScratchRow = &sentinel;
-
   constexpr int kRounds = 3;
   std::vector<std::vector<Picture>> outputs(count);
   std::vector<std::vector<HostError>> errors(count);
-  std::vector<int> scratchLeftSet(count, 0);
   std::latch start(static_cast<std::ptrdiff_t>(count));
   std::vector<std::thread> threads;
   for (size_t i = 0; i < count; ++i) {
@@ -62,7 +56,6 @@ TEST(ConcurrentRenders, EachGivesTheBytesItGivesAlone) {
             devhost::RunRender(PluginMain, requests[i]);
         errors[i].push_back(result.error);
         outputs[i].push_back(PictureOf(result.output));
-        scratchLeftSet[i] += SumScratchRow != nullptr;
       }
     });
   }
@@ -70,10 +63,7 @@ TEST(ConcurrentRenders, EachGivesTheBytesItGivesAlone) {
     thread.join();
   }
 
-  EXPECT_EQ(SumScratchRow, &sentinel);
-  SumScratchRow = nullptr;
   for (size_t i = 0; i < count; ++i) {
-    EXPECT_EQ(scratchLeftSet[i], 0) << "render " << i;
     for (int round = 0; round < kRounds; ++round) {
       EXPECT_EQ(errors[i][round], kHostOk) << "render " << i;
       EXPECT_TRUE(SamePicture(outputs[i][round], alone[i]))

@@ -4,7 +4,6 @@
 // command made it.
 #include <gtest/gtest.h>
 
-#include "blur/blur_height_map.h"
 #include "host/plugin_main.h"
 #include "tests/render/render_test_support.h"
 
@@ -22,13 +21,9 @@ class RenderFailure : public ::testing::Test {
     ASSERT_EQ(session_.GlobalSetup(), kHostOk);
     ASSERT_EQ(session_.ParamsSetup(), kHostOk);
     handlesBefore_ = session_.AliveHandles();
-    // A job clears the slot on every path; a render that runs none leaves
-    // it alone.
-    SumScratchRow = &sentinel_;
   }
 
   void TearDown() override {
-    SumScratchRow = nullptr;
     devhost::ResetFaults();
     EXPECT_EQ(session_.GlobalSetdown(), kHostOk);
     EXPECT_EQ(session_.AliveHandles(), 0);
@@ -39,7 +34,6 @@ class RenderFailure : public ::testing::Test {
 
   devhost::Session session_{PluginMain};
   int64_t handlesBefore_ = 0;
-  int32_t sentinel_ = 0;
 };
 
 class OutOfMemory : public RenderFailure,
@@ -56,7 +50,6 @@ TEST_P(OutOfMemory, ShowsTheMessageAndReleasesEverything) {
   EXPECT_EQ(result.reply.flags & kReplyShowMessage, kReplyShowMessage);
   EXPECT_EQ(result.message, kOutOfMemory);
   EXPECT_EQ(session_.AliveHandles(), handlesBefore_);
-  EXPECT_EQ(SumScratchRow, nullptr);
   // Filled and copied, not shaded.
   EXPECT_TRUE(
       SamePicture(PictureOf(result.output), PlacedFor(request, result)));
@@ -74,7 +67,6 @@ TEST_F(RenderFailure, FourBuffersSuffice) {
   EXPECT_EQ(result.error, kHostOk) << result.message;
   EXPECT_EQ(result.reply.flags & kReplyShowMessage, 0u);
   EXPECT_EQ(session_.AliveHandles(), handlesBefore_);
-  EXPECT_EQ(SumScratchRow, nullptr);
 }
 
 struct HostFault {
@@ -102,7 +94,6 @@ TEST_P(HostServiceFails, ReturnsItsCodeAndRunsNoJob) {
   EXPECT_EQ(result.error, fault.fill != kHostOk ? fault.fill : fault.copy);
   EXPECT_EQ(result.failedCommand, kCommandRender);
   EXPECT_EQ(result.reply.flags & kReplyShowMessage, 0u);
-  EXPECT_EQ(SumScratchRow, &sentinel_);
   EXPECT_EQ(session_.AliveHandles(), handlesBefore_);
   // No layer write: the white colour reaches no pixel.
   for (const Pixel8& pixel : result.output.pixels) {

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
+#include <latch>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "devhost/core/dev_host.h"
 #include "devhost/tool/platform.h"
@@ -101,6 +106,72 @@ TEST(PluginLibraryWindowsPlugin, TheBuiltLibraryRunsItsSession) {
   EXPECT_EQ(session.About(&about), kHostOk);
   EXPECT_THAT(about, HasSubstr("Pixvale Bevel And Emboss, v1.2"));
   EXPECT_EQ(session.GlobalSetdown(), kHostOk);
+}
+
+// A layer with varied alpha, so a render that borrowed another thread's
+// scratch state would show it.
+devhost::Image NoisyLayer(int32_t width, int32_t height, uint32_t seed) {
+  devhost::Image image = devhost::Image::Blank(width, height);
+  uint32_t state = seed;
+  for (Pixel8& pixel : image.pixels) {
+    state = state * 1664525u + 1013904223u;
+    pixel.alpha = static_cast<uint8_t>(state >> 24);
+    pixel.red = static_cast<uint8_t>(state >> 16);
+  }
+  return image;
+}
+
+// Renders on several threads at once through the shipped library, each in
+// its own session: each gives exactly the bytes it gives alone.
+TEST(PluginLibraryWindowsPlugin, ConcurrentRendersGiveTheirSoloBytes) {
+  std::string why;
+  const devhost::PluginLibrary plugin =
+      devhost::LoadPluginLibrary(PLUGIN_PATH, &why);
+  ASSERT_NE(plugin.entry, nullptr) << why;
+
+  std::vector<devhost::RenderRequest> requests(6);
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const int32_t size = 20 + 7 * static_cast<int32_t>(i);
+    requests[i].input =
+        NoisyLayer(size, size + 3, 17u + static_cast<uint32_t>(i));
+    requests[i].values.blur = (2 + 3 * static_cast<int32_t>(i)) << 16;
+    requests[i].values.angle = (45 * static_cast<int32_t>(i)) << 16;
+    requests[i].values.showBevel = 1 + static_cast<int32_t>(i % 2);
+  }
+  std::vector<std::vector<Pixel8>> alone;
+  for (const devhost::RenderRequest& request : requests) {
+    const devhost::RenderResult result =
+        devhost::RunRender(plugin.entry, request);
+    ASSERT_EQ(result.error, kHostOk) << result.message;
+    alone.push_back(result.output.pixels);
+  }
+
+  constexpr int kRounds = 4;
+  std::vector<int> differing(requests.size(), 0);
+  std::latch start(static_cast<std::ptrdiff_t>(requests.size()));
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        const devhost::RenderResult result =
+            devhost::RunRender(plugin.entry, requests[i]);
+        const std::vector<Pixel8>& mine = result.output.pixels;
+        differing[i] += result.error != kHostOk ||
+                        mine.size() != alone[i].size() ||
+                        std::memcmp(mine.data(), alone[i].data(),
+                                    mine.size() * sizeof(Pixel8)) != 0;
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(differing[i], 0) << "render " << i;
+  }
+  EXPECT_EQ(devhost::AliveHandleCount(), 0);
+  EXPECT_THAT(devhost::TakeMisuseReports(), ::testing::IsEmpty());
 }
 
 TEST(PluginLibraryWindowsPlugin, IsLookedForBesideTheRunningProgram) {

@@ -56,34 +56,13 @@ struct Stages {
   uint8_t* HighlightPlane() { return ShadowPlane() + alphaMap.size(); }
 
   void RowPass() {
-    const BlurSpanPlan& p = rows;
-    if (p.wide) {
-      BlurRowsWide(alphaMap.data(), intermediate.data(), h - 2, w, 2 * w,
-                   p.preload, p.preloadIdle, p.skipLeadMid, p.skipMid,
-                   p.skipIdle, p.outLead, p.outLeadMid, p.outIdleBefore,
-                   p.outMiddle, p.outIdleAfter, p.outMidTrail, p.outTrail,
-                   radius * radius);
-    } else {
-      BlurRowsNarrow(alphaMap.data(), intermediate.data(), h - 2, w, 2 * w,
-                     p.preload, p.skipLeadMid, p.outLead, p.outLeadMid,
-                     p.outMiddle, p.outMidTrail, p.outTrail, radius * radius);
-    }
+    BlurRows(&rows, alphaMap.data(), intermediate.data(), h - 2, w, 2 * w,
+             radius * radius);
   }
 
   void ColumnPass() {
-    const BlurSpanPlan& p = columns;
-    if (p.wide) {
-      BlurColumnsWide(
-          intermediate.data(), heightMap.data(), scratchRow.data(), w - 2,
-          2 * w, 2 * w, p.preload, p.preloadIdle, p.skipLeadMid, p.skipMid,
-          p.skipIdle, p.outLead, p.outLeadMid, p.outIdleBefore, p.outMiddle,
-          p.outIdleAfter, p.outMidTrail, p.outTrail, radius * radius);
-    } else {
-      BlurColumnsNarrow(intermediate.data(), heightMap.data(),
-                        scratchRow.data(), w - 2, 2 * w, 2 * w, p.preload,
-                        p.skipLeadMid, p.outLead, p.outLeadMid, p.outMiddle,
-                        p.outMidTrail, p.outTrail, radius * radius);
-    }
+    BlurColumns(&columns, intermediate.data(), heightMap.data(),
+                scratchRow.data(), w - 2, 2 * w, 2 * w, radius * radius);
   }
 
   void Shade() {

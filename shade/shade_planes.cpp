@@ -28,10 +28,11 @@ inline uint8_t ClampToByte(int32_t value) {
 //
 // The centre takes no part. The three row positions and the two plane
 // positions each move one element per column and one pitch per row.
-void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
-                 uint8_t* shadowPlane, int32_t rows, int32_t columns,
-                 int32_t heightPitch, int32_t planePitch, int32_t lightZTerm,
-                 int32_t lightX, int32_t lightY, int32_t normalZSquared) {
+void ShadePlanesPlain(const uint16_t* heightMap, uint8_t* highlightPlane,
+                      uint8_t* shadowPlane, int32_t rows, int32_t columns,
+                      int32_t heightPitch, int32_t planePitch,
+                      int32_t lightZTerm, int32_t lightX, int32_t lightY,
+                      int32_t normalZSquared) {
   if (rows <= 0 || columns <= 0) {
     return;
   }

@@ -70,6 +70,38 @@ inline __m128i PrefixSum32(__m128i x) {
   return _mm_add_epi32(x, _mm_slli_si128(x, 8));
 }
 
+// Eight steps from the centre whose trail element is trail[0]: the heights
+// of the eight outputs; the carries move on to the last lane's S1 and S2.
+inline __m128i EightOutputs(const uint8_t* trail, int32_t radius,
+                            const ReciprocalLanes& lanes, __m128i* slopeCarry,
+                            __m128i* sumCarry) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i trailBytes = _mm_unpacklo_epi8(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail)), zero);
+  const __m128i midBytes = _mm_unpacklo_epi8(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + radius)), zero);
+  const __m128i leadBytes = _mm_unpacklo_epi8(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + 2 * radius)),
+      zero);
+  const __m128i change = _mm_sub_epi16(_mm_add_epi16(leadBytes, trailBytes),
+                                       _mm_add_epi16(midBytes, midBytes));
+  const __m128i slopes = _mm_add_epi16(*slopeCarry, PrefixSum16(change));
+  // S2 at the odd lanes from pairwise sums of S1 (exact in 32 bits), at the
+  // even lanes by taking back each odd lane's own S1.
+  const __m128i pairs = _mm_madd_epi16(slopes, _mm_set1_epi16(1));
+  const __m128i oddSums = _mm_add_epi32(*sumCarry, PrefixSum32(pairs));
+  const __m128i evenSums = _mm_sub_epi32(oddSums, _mm_srai_epi32(slopes, 16));
+  const __m128i lastSlope = _mm_shufflehi_epi16(slopes, 0xFF);
+  *slopeCarry = _mm_unpackhi_epi64(lastSlope, lastSlope);
+  *sumCarry = _mm_shuffle_epi32(oddSums, 0xFF);
+  // sum <= 255 * 2500, so sum << 8 <= 163,200,000 < 2^31. The heights come
+  // out as outputs 0, 2, 4, 6, 1, 3, 5, 7 and are put back in order.
+  const __m128i heights = LimitHeightLanes(
+      DivideLanesByReciprocal(lanes, _mm_slli_epi32(evenSums, 8)),
+      DivideLanesByReciprocal(lanes, _mm_slli_epi32(oddSums, 8)));
+  return _mm_unpacklo_epi16(heights, _mm_srli_si128(heights, 8));
+}
+
 // One line: `line` its first source element, `out` its first output.
 void BlurLine(const uint8_t* line, uint16_t* out, const RowGeometry& geometry,
               const ReciprocalLanes& lanes) {
@@ -86,7 +118,6 @@ void BlurLine(const uint8_t* line, uint16_t* out, const RowGeometry& geometry,
     sum += slope;
   }
 
-  const __m128i zero = _mm_setzero_si128();
   __m128i slopeCarry = _mm_set1_epi16(static_cast<int16_t>(slope));
   __m128i sumCarry = _mm_set1_epi32(sum);
   uint8_t window[kWindow];
@@ -111,44 +142,21 @@ void BlurLine(const uint8_t* line, uint16_t* out, const RowGeometry& geometry,
                     static_cast<size_t>(to - from));
       }
     }
-    for (int32_t chunk = 0; chunk < chunks; ++chunk) {
-      const uint8_t* trail = base + 8 * chunk;
-      const __m128i trailBytes = _mm_unpacklo_epi8(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail)), zero);
-      const __m128i midBytes = _mm_unpacklo_epi8(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + radius)),
-          zero);
-      const __m128i leadBytes = _mm_unpacklo_epi8(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + 2 * radius)),
-          zero);
-      const __m128i change = _mm_sub_epi16(_mm_add_epi16(leadBytes, trailBytes),
-                                           _mm_add_epi16(midBytes, midBytes));
-      const __m128i slopes = _mm_add_epi16(slopeCarry, PrefixSum16(change));
-      // Sign-extended to 32 bits.
-      const __m128i slopesLow =
-          _mm_srai_epi32(_mm_unpacklo_epi16(slopes, slopes), 16);
-      const __m128i slopesHigh =
-          _mm_srai_epi32(_mm_unpackhi_epi16(slopes, slopes), 16);
-      const __m128i sumsLow = _mm_add_epi32(sumCarry, PrefixSum32(slopesLow));
-      const __m128i sumsHigh = _mm_add_epi32(_mm_shuffle_epi32(sumsLow, 0xFF),
-                                             PrefixSum32(slopesHigh));
-      slopeCarry = _mm_unpackhi_epi64(_mm_shufflehi_epi16(slopes, 0xFF),
-                                      _mm_shufflehi_epi16(slopes, 0xFF));
-      sumCarry = _mm_shuffle_epi32(sumsHigh, 0xFF);
-      // sum <= 255 * 2500, so sum << 8 <= 163,200,000 < 2^31.
-      const __m128i heights = LimitHeightLanes(
-          DivideLanesByReciprocal(lanes, _mm_slli_epi32(sumsLow, 8)),
-          DivideLanesByReciprocal(lanes, _mm_slli_epi32(sumsHigh, 8)));
-      uint16_t* target = out + first + 8 * chunk;
-      const int32_t left = count - 8 * chunk;
-      if (left >= 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), heights);
-      } else {
-        // The line's last 1 to 7 outputs; the lanes beyond are not written.
-        alignas(16) uint16_t last[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(last), heights);
-        std::memcpy(target, last, static_cast<size_t>(left) * sizeof(last[0]));
-      }
+    uint16_t* target = out + first;
+    const int32_t full = count / 8;
+    for (int32_t chunk = 0; chunk < full; ++chunk) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 8 * chunk),
+                       EightOutputs(base + 8 * chunk, radius, lanes,
+                                    &slopeCarry, &sumCarry));
+    }
+    if (full < chunks) {
+      // The line's last 1 to 7 outputs; the lanes beyond are not written.
+      alignas(16) uint16_t last[8];
+      _mm_store_si128(
+          reinterpret_cast<__m128i*>(last),
+          EightOutputs(base + 8 * full, radius, lanes, &slopeCarry, &sumCarry));
+      std::memcpy(target + 8 * full, last,
+                  static_cast<size_t>(count - 8 * full) * sizeof(last[0]));
     }
   }
 }

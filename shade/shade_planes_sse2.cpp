@@ -84,9 +84,15 @@ inline __m128i QuadLevels(const uint16_t* top, const uint16_t* middle,
       _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(b0, at(bottom + 1)), b2),
                     _mm_add_epi32(_mm_add_epi32(t0, at(top + 1)), t2));
   *flat = _mm_cmpeq_epi32(_mm_or_si128(gx, gy), zero);
-  const __m128i low = PairLevels(gx, gy, light);
-  const __m128i high = PairLevels(_mm_shuffle_epi32(gx, 0x0E),
-                                  _mm_shuffle_epi32(gy, 0x0E), light);
+  // A pair of flat windows needs no level: the flat lanes are cleared
+  // afterwards whatever their level.
+  const int32_t flatBytes = _mm_movemask_epi8(*flat);
+  const __m128i low =
+      (flatBytes & 0x00FF) == 0x00FF ? zero : PairLevels(gx, gy, light);
+  const __m128i high = (flatBytes & 0xFF00) == 0xFF00
+                           ? zero
+                           : PairLevels(_mm_shuffle_epi32(gx, 0x0E),
+                                        _mm_shuffle_epi32(gy, 0x0E), light);
   return _mm_unpacklo_epi64(low, high);
 }
 

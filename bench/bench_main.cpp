@@ -108,6 +108,9 @@ void PrintSummary(
     // The render command with the plain kernels: the same host work around
     // the job, the plain job in place of the optimised one.
     const double plainRender = render - fast + plain;
+    if (render == 0.0 && floor == 0.0 && fast == 0.0 && plain == 0.0) {
+      continue;  // filtered out of this run
+    }
     const auto share = shares.at(name);
     std::printf(
         "\n%s  (output %dx%d; layer pixels not 0: %.1f %%; sloped windows: "

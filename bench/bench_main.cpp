@@ -6,7 +6,9 @@
 //                         move the bytes a render must (job_stages.cpp);
 //   stage/NAME/KERNELS    each stage alone;
 // then a summary of the ratios: render against the floor, plain against
-// optimised kernels, Blur 20 against Blur 5.
+// optimised kernels, Blur 20 against Blur 5. On a busy machine,
+//   --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// interleaves the repetitions and the summary takes the fastest of each.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -66,7 +68,8 @@ void SetRate(benchmark::State& state, const Config& config) {
       benchmark::Counter::kIsRate);
 }
 
-// Milliseconds per iteration of every finished benchmark, by name.
+// Milliseconds per iteration of every finished benchmark, by name; the least
+// of its repetitions when run with --benchmark_repetitions.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -79,7 +82,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                 0) {
           name.resize(name.size() - suffix.size());
         }
-        milliseconds[name] = run.GetAdjustedRealTime();
+        // With repetitions, the fastest: the one least disturbed.
+        const double time = run.GetAdjustedRealTime();
+        const auto found = milliseconds.find(name);
+        if (found == milliseconds.end() || time < found->second) {
+          milliseconds[name] = time;
+        }
       }
     }
     ConsoleReporter::ReportRuns(runs);

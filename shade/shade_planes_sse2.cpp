@@ -46,16 +46,24 @@ inline bool Uniform(const uint16_t* top, const uint16_t* middle,
 }
 
 // The levels of two windows whose slope sums are the low two lanes of gx and
-// gy: trunc(dot / norm), or 0 where dot <= 0 (turned away: shadow 255,
-// highlight 0, which level 0 gives too). Two 32-bit lanes, low half.
-inline __m128i PairLevels(__m128i gx, __m128i gy, const ShadeLanes& light) {
+// gy (flat: all ones where both are 0): trunc(dot / norm), or 0 where
+// dot <= 0 (turned away: shadow 255, highlight 0, which level 0 gives too).
+// Two 32-bit lanes, low half. A flat lane's level is cleared by the caller;
+// its norm is taken from x + 1, so that no lane divides 0 by 0 (depth 0) and
+// no floating-point exception is raised that the plain loop would not raise.
+// For every other lane x > 0 and x + 0.0 is x.
+inline __m128i PairLevels(__m128i gx, __m128i gy, __m128i flat,
+                          const ShadeLanes& light) {
   const __m128d fx = _mm_mul_pd(_mm_cvtepi32_pd(gx), light.scale);
   const __m128d fy = _mm_mul_pd(_mm_cvtepi32_pd(gy), light.scale);
   const __m128d dot =
       _mm_add_pd(_mm_add_pd(_mm_mul_pd(fy, light.ly), _mm_mul_pd(fx, light.lx)),
                  light.zTerm);
-  const __m128d norm = _mm_sqrt_pd(_mm_add_pd(
-      _mm_add_pd(_mm_mul_pd(fy, fy), _mm_mul_pd(fx, fx)), light.zSquared));
+  const __m128d flatPair = _mm_castsi128_pd(_mm_unpacklo_epi32(flat, flat));
+  const __m128d norm = _mm_sqrt_pd(
+      _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(fy, fy), _mm_mul_pd(fx, fx)),
+                            light.zSquared),
+                 _mm_and_pd(flatPair, _mm_set1_pd(1.0))));
   // Out of range or not a number gives INT32_MIN, as TruncateToInt32 does.
   const __m128i level = _mm_cvttpd_epi32(_mm_div_pd(dot, norm));
   const __m128i away = _mm_shuffle_epi32(
@@ -88,11 +96,12 @@ inline __m128i QuadLevels(const uint16_t* top, const uint16_t* middle,
   // afterwards whatever their level.
   const int32_t flatBytes = _mm_movemask_epi8(*flat);
   const __m128i low =
-      (flatBytes & 0x00FF) == 0x00FF ? zero : PairLevels(gx, gy, light);
-  const __m128i high = (flatBytes & 0xFF00) == 0xFF00
-                           ? zero
-                           : PairLevels(_mm_shuffle_epi32(gx, 0x0E),
-                                        _mm_shuffle_epi32(gy, 0x0E), light);
+      (flatBytes & 0x00FF) == 0x00FF ? zero : PairLevels(gx, gy, *flat, light);
+  const __m128i high =
+      (flatBytes & 0xFF00) == 0xFF00
+          ? zero
+          : PairLevels(_mm_shuffle_epi32(gx, 0x0E), _mm_shuffle_epi32(gy, 0x0E),
+                       _mm_shuffle_epi32(*flat, 0x0E), light);
   return _mm_unpacklo_epi64(low, high);
 }
 

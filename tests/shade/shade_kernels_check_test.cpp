@@ -4,6 +4,7 @@
 // around both planes and a height map no larger than the loop may read.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -147,6 +148,34 @@ TEST(ShadeKernelsCheck, MatchesThePlainLoopOnExtremeConstants) {
           << "zTerm " << light.zTerm << ", terrain "
           << static_cast<int>(terrain);
     }
+  }
+}
+
+// Flat windows beside sloped ones, at depth 0 (both vertical constants 0),
+// where a flat window's norm would be 0: neither loop raises the invalid,
+// division-by-zero or overflow flag, so neither traps under a host that
+// unmasks those exceptions.
+TEST(ShadeKernelsCheck, RaisesNoFloatingPointExceptionAtDepthZero) {
+  const Light light = LightFor(120.0, 30.0, 0);
+  ASSERT_EQ(light.zSquared, 0);
+  ASSERT_EQ(light.zTerm, 0);
+  const int32_t columns = 37;
+  const int32_t pitch = columns + 1;
+  std::vector<uint16_t> heights(static_cast<size_t>(5) * pitch + columns + 2,
+                                30000);
+  // A step every few columns: most windows flat, some pairs mixed.
+  for (size_t k = 0; k < heights.size(); k += 7) {
+    heights[k] = 31000;
+  }
+  std::vector<uint8_t> highlight(static_cast<size_t>(4) * columns);
+  std::vector<uint8_t> shadow(highlight.size());
+  for (const bool plain : {true, false}) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    (plain ? ShadePlanesPlain : ShadePlanes)(
+        heights.data(), highlight.data(), shadow.data(), 4, columns, 2 * pitch,
+        columns, light.zTerm, light.x, light.y, light.zSquared);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0)
+        << (plain ? "plain" : "optimised");
   }
 }
 

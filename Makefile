@@ -3,7 +3,7 @@
 TEST_PRESETS := asan m32 tsan windows
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup windows-deps test demo bench format clean $(TEST_PRESETS:%=test-%) release
+.PHONY: all setup windows-deps test demo bench bench-m32 format clean $(TEST_PRESETS:%=test-%) release
 
 all: test
 
@@ -41,6 +41,12 @@ demo: release
 
 bench: release
 	./build/release/bench/bevel_bench
+
+# The same benchmarks on the 32-bit build, the shipped DLL's arithmetic.
+bench-m32: setup
+	cmake --preset m32-release >/dev/null
+	cmake --build --preset m32-release -j $(JOBS)
+	./build/m32-release/bench/bevel_bench
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

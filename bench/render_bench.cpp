@@ -1,8 +1,6 @@
-// The render command through the entry point, with devhost's services: the
-// host's fill and copy, the four job buffers from host handles, the blur, the
-// shading and the layer write. The output is the size frame setup asks for.
-#include <benchmark/benchmark.h>
+#include "bench/render_bench.h"
 
+#include <string>
 #include <vector>
 
 #include "bench/silhouette.h"
@@ -15,34 +13,60 @@ namespace {
 
 constexpr Fixed Whole(int32_t value) { return value * 65536; }
 
-void BM_RenderCommand(benchmark::State& state) {
-  const int32_t width = static_cast<int32_t>(state.range(0));
-  const int32_t height = static_cast<int32_t>(state.range(1));
-  const Fixed blur = Whole(static_cast<int32_t>(state.range(2)));
+// The parameter list as the host hands it back: the layer, then the declared
+// records with their defaults and this run's Blur.
+struct CommandParams {
+  std::vector<ParamRecord> records;
+  std::vector<ParamRecord*> list;
 
+  CommandParams(devhost::Session& session, devhost::Image& input,
+                int32_t blurRadius) {
+    const std::vector<ParamRecord>& declared = session.DeclaredParams();
+    records.resize(declared.size() + 1);
+    records[kParamIndexLayer].kind = kParamLayer;
+    records[kParamIndexLayer].value.layer = input.View();
+    for (size_t i = 0; i < declared.size(); ++i) {
+      records[i + 1] = declared[i];
+    }
+    records[kParamIndexBlur].value.slider.value = Whole(blurRadius);
+    records[kParamIndexDirection].value.popup.value = kDirectionDown;
+    records[kParamIndexStyle].value.popup.value = kStyleEmboss;
+    records[kParamIndexShowBevel].value.popup.value = kShowShadow;
+    for (ParamRecord& record : records) {
+      list.push_back(&record);
+    }
+  }
+};
+
+}  // namespace
+
+bool RenderOutputSize(int32_t width, int32_t height, int32_t blurRadius,
+                      int32_t* outputWidth, int32_t* outputHeight) {
+  devhost::Session session(PluginMain);
+  if (session.GlobalSetup() != kHostOk || session.ParamsSetup() != kHostOk) {
+    return false;
+  }
+  devhost::Image input = Silhouette(width, height);
+  CommandParams params(session, input, blurRadius);
+  HostCallRecord& call = session.Call();
+  PluginReplyRecord reply{};
+  reply.globalState = call.globalState;
+  PluginMain(kCommandFrameSetup, &call, &reply, params.list.data(), nullptr);
+  *outputWidth = reply.outputWidth;
+  *outputHeight = reply.outputHeight;
+  return true;
+}
+
+void RenderCommand(benchmark::State& state, int32_t width, int32_t height,
+                   int32_t blurRadius) {
   devhost::Session session(PluginMain);
   if (session.GlobalSetup() != kHostOk || session.ParamsSetup() != kHostOk) {
     state.SkipWithError("setup failed");
     return;
   }
-  // The parameter list as the host hands it back: the layer, then the
-  // declared records with their defaults and this run's Blur.
   devhost::Image input = Silhouette(width, height);
-  const std::vector<ParamRecord>& declared = session.DeclaredParams();
-  std::vector<ParamRecord> records(declared.size() + 1);
-  records[kParamIndexLayer].kind = kParamLayer;
-  records[kParamIndexLayer].value.layer = input.View();
-  for (size_t i = 0; i < declared.size(); ++i) {
-    records[i + 1] = declared[i];
-  }
-  records[kParamIndexBlur].value.slider.value = blur;
-  records[kParamIndexDirection].value.popup.value = kDirectionDown;
-  records[kParamIndexStyle].value.popup.value = kStyleEmboss;
-  records[kParamIndexShowBevel].value.popup.value = kShowShadow;
-  std::vector<ParamRecord*> list;
-  for (ParamRecord& record : records) {
-    list.push_back(&record);
-  }
+  CommandParams params(session, input, blurRadius);
+  std::vector<ParamRecord*>& list = params.list;
 
   HostCallRecord& call = session.Call();
   PluginReplyRecord reply{};
@@ -73,14 +97,4 @@ void BM_RenderCommand(benchmark::State& state) {
                  std::to_string(output.height) + " output");
 }
 
-BENCHMARK(BM_RenderCommand)
-    ->ArgNames({"w", "h", "blur"})
-    ->Args({1920, 1080, 5})
-    ->Args({1920, 1080, 20})
-    ->Args({3840, 2160, 5})
-    ->Args({3840, 2160, 20})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-}  // namespace
 }  // namespace bench

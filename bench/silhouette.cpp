@@ -9,41 +9,63 @@
 namespace bench {
 namespace {
 
+// One cell of the layer's grid holds one shape, centred; cells repeat in a
+// fixed order of four shapes, shifted by one on every row of cells. Sizes
+// are in units of kUnit pixels.
+constexpr double kUnit = 1.75;
+constexpr double kCell = 240.0 * kUnit;
+
 // Signed distances in pixels, negative inside.
-double DiscDistance(double x, double y, double cx, double cy, double r) {
-  return std::hypot(x - cx, y - cy) - r;
+double DiscDistance(double x, double y, double r) {
+  return std::hypot(x, y) - r;
 }
 
-double RoundedBoxDistance(double x, double y, double left, double top,
-                          double right, double bottom, double corner) {
-  const double cx = (left + right) / 2.0;
-  const double cy = (top + bottom) / 2.0;
-  const double qx = std::fabs(x - cx) - ((right - left) / 2.0 - corner);
-  const double qy = std::fabs(y - cy) - ((bottom - top) / 2.0 - corner);
+double RoundedBoxDistance(double x, double y, double halfWidth,
+                          double halfHeight, double corner) {
+  const double qx = std::fabs(x) - (halfWidth - corner);
+  const double qy = std::fabs(y) - (halfHeight - corner);
   const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
   return outside + std::min(std::max(qx, qy), 0.0) - corner;
 }
 
+// The distance to a shape of kind 0 to 3 in units, x and y from its centre.
+double UnitShapeDistance(int32_t kind, double x, double y) {
+  switch (kind) {
+    case 0:
+      return DiscDistance(x, y, 80.0);
+    case 1:
+      return RoundedBoxDistance(x, y, 80.0, 62.0, 14.0);
+    case 2: {
+      const double ring = DiscDistance(x, y, 100.0);
+      return std::max(ring, -(ring + 34.0));
+    }
+    default: {
+      // Three upright bars, like a short word.
+      double d = 1e9;
+      for (int i = -1; i <= 1; ++i) {
+        d = std::min(d, RoundedBoxDistance(x - 60.0 * i, y, 19.0, 95.0, 3.0));
+      }
+      return d;
+    }
+  }
+}
+
+// The same in pixels.
+double ShapeDistance(int32_t kind, double x, double y) {
+  return kUnit * UnitShapeDistance(kind, x / kUnit, y / kUnit);
+}
+
 devhost::Image Make(int32_t width, int32_t height) {
   devhost::Image layer = devhost::Image::Blank(width, height);
-  const double w = width;
-  const double h = height;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       const double px = x + 0.5;
       const double py = y + 0.5;
-      double d = DiscDistance(px, py, 0.25 * w, 0.40 * h, 0.24 * h);
-      d = std::min(d, RoundedBoxDistance(px, py, 0.52 * w, 0.12 * h, 0.88 * w,
-                                         0.46 * h, 0.05 * h));
-      const double ring = DiscDistance(px, py, 0.70 * w, 0.74 * h, 0.17 * h);
-      d = std::min(d, std::max(ring, -(ring + 0.08 * h)));
-      // A line of lettering: eight upright bars under the disc.
-      for (int i = 0; i < 8; ++i) {
-        const double left = (0.08 + 0.045 * i) * w;
-        d = std::min(
-            d, RoundedBoxDistance(px, py, left, 0.72 * h, left + 0.025 * w,
-                                  0.90 * h, 0.004 * h));
-      }
+      const int32_t column = static_cast<int32_t>(px / kCell);
+      const int32_t row = static_cast<int32_t>(py / kCell);
+      const double cx = (column + 0.5) * kCell;
+      const double cy = (row + 0.5) * kCell;
+      const double d = ShapeDistance((column + row) % 4, px - cx, py - cy);
       const double cover = std::clamp(0.5 - d, 0.0, 1.0);
       Pixel8& pixel = layer.at(x, y);
       pixel.alpha = static_cast<uint8_t>(cover * 255.0 + 0.5);
@@ -68,11 +90,12 @@ const devhost::Image& Silhouette(int32_t width, int32_t height) {
 }
 
 double Coverage(const devhost::Image& layer) {
-  double sum = 0.0;
+  size_t covered = 0;
   for (const Pixel8& pixel : layer.pixels) {
-    sum += pixel.alpha;
+    covered += pixel.alpha != 0;
   }
-  return sum / (255.0 * static_cast<double>(layer.pixels.size()));
+  return static_cast<double>(covered) /
+         static_cast<double>(layer.pixels.size());
 }
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 
 #include "blur/blur_height_map.h"
 #include "blur/blur_passes.h"
+#include "blur/blur_run_order.h"
 #include "blur/height_limit.h"
 #include "blur/reciprocal_divisor.h"
 
@@ -176,50 +177,25 @@ static bool StartColumns(const uint16_t* intermediate, uint16_t* destination,
 // column j at scratch elements 2j and 2j + 1. So the intermediate and the
 // destination are read and written row by row in memory order. Output =
 // min(65280, floor(S2 / r^2)).
-void BlurColumnsWide(const uint16_t* intermediate, uint16_t* destination,
-                     int32_t* scratchRow, int32_t columns,
-                     int32_t intermediatePitch, int32_t destinationPitch,
-                     int32_t preload, int32_t preloadIdle, int32_t skipLeadMid,
-                     int32_t skipMid, int32_t skipIdle, int32_t outLead,
-                     int32_t outLeadMid, int32_t outIdleBefore,
-                     int32_t outMiddle, int32_t outIdleAfter,
-                     int32_t outMidTrail, int32_t outTrail, int32_t divisor) {
+void BlurColumnsPlain(const BlurSpanPlan* plan, const uint16_t* intermediate,
+                      uint16_t* destination, int32_t* scratchRow,
+                      int32_t columns, int32_t intermediatePitch,
+                      int32_t destinationPitch, int32_t divisor) {
   ColumnWalk walk;
   if (!StartColumns(intermediate, destination, scratchRow, columns,
                     intermediatePitch, destinationPitch, divisor, &walk)) {
     return;
   }
-  ColumnRun<true, false, false, false>(&walk, preload);
-  ColumnIdle(&walk, preloadIdle);
-  ColumnRun<true, true, false, false>(&walk, skipLeadMid);
-  ColumnRun<false, true, false, false>(&walk, skipMid);
-  ColumnIdle(&walk, skipIdle);
-  ColumnRun<true, false, false, true>(&walk, outLead);
-  ColumnRun<true, true, false, true>(&walk, outLeadMid);
-  ColumnRun<false, false, false, true>(&walk, outIdleBefore);
-  // Lead and trail are never inside together: only the mid tap is left.
-  ColumnRun<false, true, false, true>(&walk, outMiddle);
-  ColumnRun<false, false, false, true>(&walk, outIdleAfter);
-  ColumnRun<false, true, true, true>(&walk, outMidTrail);
-  ColumnRun<false, false, true, true>(&walk, outTrail);
-}
-
-void BlurColumnsNarrow(const uint16_t* intermediate, uint16_t* destination,
-                       int32_t* scratchRow, int32_t columns,
-                       int32_t intermediatePitch, int32_t destinationPitch,
-                       int32_t preload, int32_t skipLeadMid, int32_t outLead,
-                       int32_t outLeadMid, int32_t outMiddle,
-                       int32_t outMidTrail, int32_t outTrail, int32_t divisor) {
-  ColumnWalk walk;
-  if (!StartColumns(intermediate, destination, scratchRow, columns,
-                    intermediatePitch, destinationPitch, divisor, &walk)) {
-    return;
-  }
-  ColumnRun<true, false, false, false>(&walk, preload);
-  ColumnRun<true, true, false, false>(&walk, skipLeadMid);
-  ColumnRun<true, false, false, true>(&walk, outLead);
-  ColumnRun<true, true, false, true>(&walk, outLeadMid);
-  ColumnMiddleByFour(&walk, outMiddle);
-  ColumnRun<false, true, true, true>(&walk, outMidTrail);
-  ColumnRun<false, false, true, true>(&walk, outTrail);
+  RunBlurSpanPlan(
+      *plan,
+      [&walk](auto kind, int32_t count) {
+        using Kind = decltype(kind);
+        if constexpr (Kind::kLead && Kind::kMid && Kind::kTrail) {
+          ColumnMiddleByFour(&walk, count);
+        } else {
+          ColumnRun<Kind::kLead, Kind::kMid, Kind::kTrail, Kind::kWrite>(&walk,
+                                                                         count);
+        }
+      },
+      [&walk](int32_t count) { ColumnIdle(&walk, count); });
 }

@@ -45,33 +45,12 @@ HostError BlurHeightMap(Fixed amount, const Rect16* sourceRect,
   BlurSpanPlan plan{};
   PlanBlurSpan(sourceLeft, sourceRight, destinationLeft, destinationRight,
                radius, &plan);
-  if (plan.wide) {
-    BlurRowsWide(source, intermediate, lines, sourcePitch, intermediatePitch,
-                 plan.preload, plan.preloadIdle, plan.skipLeadMid, plan.skipMid,
-                 plan.skipIdle, plan.outLead, plan.outLeadMid,
-                 plan.outIdleBefore, plan.outMiddle, plan.outIdleAfter,
-                 plan.outMidTrail, plan.outTrail, divisor);
-  } else {
-    BlurRowsNarrow(source, intermediate, lines, sourcePitch, intermediatePitch,
-                   plan.preload, plan.skipLeadMid, plan.outLead,
-                   plan.outLeadMid, plan.outMiddle, plan.outMidTrail,
-                   plan.outTrail, divisor);
-  }
+  BlurRows(&plan, source, intermediate, lines, sourcePitch, intermediatePitch,
+           divisor);
 
   PlanBlurSpan(sourceTop, sourceBottom, destinationTop, destinationBottom,
                radius, &plan);
-  if (plan.wide) {
-    BlurColumnsWide(intermediate, destination, scratchRow, columns,
-                    intermediatePitch, destinationPitch, plan.preload,
-                    plan.preloadIdle, plan.skipLeadMid, plan.skipMid,
-                    plan.skipIdle, plan.outLead, plan.outLeadMid,
-                    plan.outIdleBefore, plan.outMiddle, plan.outIdleAfter,
-                    plan.outMidTrail, plan.outTrail, divisor);
-  } else {
-    BlurColumnsNarrow(intermediate, destination, scratchRow, columns,
-                      intermediatePitch, destinationPitch, plan.preload,
-                      plan.skipLeadMid, plan.outLead, plan.outLeadMid,
-                      plan.outMiddle, plan.outMidTrail, plan.outTrail, divisor);
-  }
+  BlurColumns(&plan, intermediate, destination, scratchRow, columns,
+              intermediatePitch, destinationPitch, divisor);
   return kHostOk;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "blur/blur_passes.h"
+#include "blur/blur_run_order.h"
 #include "blur/height_limit.h"
 #include "blur/reciprocal_divisor.h"
 
@@ -115,49 +116,24 @@ static RowWalk StartRow(const uint8_t* source, uint16_t* intermediate,
 //
 // The plan's runs say which taps lie inside the line, so no step tests a
 // boundary. Output = min(65280, floor(256 * S2 / r^2)).
-void BlurRowsWide(const uint8_t* source, uint16_t* intermediate, int32_t lines,
-                  int32_t sourcePitch, int32_t intermediatePitch,
-                  int32_t preload, int32_t preloadIdle, int32_t skipLeadMid,
-                  int32_t skipMid, int32_t skipIdle, int32_t outLead,
-                  int32_t outLeadMid, int32_t outIdleBefore, int32_t outMiddle,
-                  int32_t outIdleAfter, int32_t outMidTrail, int32_t outTrail,
-                  int32_t divisor) {
+void BlurRowsPlain(const BlurSpanPlan* plan, const uint8_t* source,
+                   uint16_t* intermediate, int32_t lines, int32_t sourcePitch,
+                   int32_t intermediatePitch, int32_t divisor) {
   const ReciprocalDivisor reciprocal = PrepareReciprocalDivisor(divisor);
   for (int32_t line = 0; line < lines; ++line) {
     RowWalk walk =
         StartRow(source, intermediate, line, sourcePitch, intermediatePitch);
-    RowRun<true, false, false, false>(&walk, preload, reciprocal);
-    RowIdle(&walk, preloadIdle);
-    RowRun<true, true, false, false>(&walk, skipLeadMid, reciprocal);
-    RowRun<false, true, false, false>(&walk, skipMid, reciprocal);
-    RowIdle(&walk, skipIdle);
-    RowRun<true, false, false, true>(&walk, outLead, reciprocal);
-    RowRun<true, true, false, true>(&walk, outLeadMid, reciprocal);
-    RowRun<false, false, false, true>(&walk, outIdleBefore, reciprocal);
-    // Lead and trail are never inside together: only the mid tap is left.
-    RowRun<false, true, false, true>(&walk, outMiddle, reciprocal);
-    RowRun<false, false, false, true>(&walk, outIdleAfter, reciprocal);
-    RowRun<false, true, true, true>(&walk, outMidTrail, reciprocal);
-    RowRun<false, false, true, true>(&walk, outTrail, reciprocal);
-  }
-}
-
-void BlurRowsNarrow(const uint8_t* source, uint16_t* intermediate,
-                    int32_t lines, int32_t sourcePitch,
-                    int32_t intermediatePitch, int32_t preload,
-                    int32_t skipLeadMid, int32_t outLead, int32_t outLeadMid,
-                    int32_t outMiddle, int32_t outMidTrail, int32_t outTrail,
-                    int32_t divisor) {
-  const ReciprocalDivisor reciprocal = PrepareReciprocalDivisor(divisor);
-  for (int32_t line = 0; line < lines; ++line) {
-    RowWalk walk =
-        StartRow(source, intermediate, line, sourcePitch, intermediatePitch);
-    RowRun<true, false, false, false>(&walk, preload, reciprocal);
-    RowRun<true, true, false, false>(&walk, skipLeadMid, reciprocal);
-    RowRun<true, false, false, true>(&walk, outLead, reciprocal);
-    RowRun<true, true, false, true>(&walk, outLeadMid, reciprocal);
-    RowMiddleByFour(&walk, outMiddle, reciprocal);
-    RowRun<false, true, true, true>(&walk, outMidTrail, reciprocal);
-    RowRun<false, false, true, true>(&walk, outTrail, reciprocal);
+    RunBlurSpanPlan(
+        *plan,
+        [&walk, &reciprocal](auto kind, int32_t count) {
+          using Kind = decltype(kind);
+          if constexpr (Kind::kLead && Kind::kMid && Kind::kTrail) {
+            RowMiddleByFour(&walk, count, reciprocal);
+          } else {
+            RowRun<Kind::kLead, Kind::kMid, Kind::kTrail, Kind::kWrite>(
+                &walk, count, reciprocal);
+          }
+        },
+        [&walk](int32_t count) { RowIdle(&walk, count); });
   }
 }

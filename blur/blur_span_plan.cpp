@@ -26,98 +26,104 @@ static void PlanNarrow(int32_t n, int32_t o, int32_t e, int32_t r,
       n - plan->outTrail - plan->outLeadMid - plan->outMidTrail - plan->outLead;
 }
 
-// A wide source (at most 2r long) never holds the lead and the trail tap at
-// once, so the walk may pass through steps with no tap inside at all.
-static void PlanWide(int32_t n, int32_t m, int32_t o, int32_t e, int32_t r,
-                     BlurSpanPlan* plan) {
-  int32_t rem = n;        // output steps not yet given to a run
-  int32_t q = r - o + 1;  // steps until the trail reaches element 0
-  if (o > 0) {
-    plan->preload = r;
-    if (r > m) {
-      plan->preload = m;
-      plan->preloadIdle = r - m;
+// A wide source (at most 2 x radius long) never holds the lead and the trail
+// tap at once, so the walk may pass through steps with no tap inside at all.
+static void PlanWide(int32_t outputs, int32_t sourceLength, int32_t offset,
+                     int32_t endOffset, int32_t radius, BlurSpanPlan* plan) {
+  // Output steps not yet given to a run.
+  int32_t outputsLeft = outputs;
+  // Steps, from the first output on, before the trail tap reaches element 0.
+  int32_t stepsBeforeTrail = radius - offset + 1;
+  if (offset > 0) {
+    plan->preload = radius;
+    if (radius > sourceLength) {
+      plan->preload = sourceLength;
+      plan->preloadIdle = radius - sourceLength;
     }
-    if (o - 1 + r > m) {
-      plan->skipLeadMid = m - r > 0 ? m - r : 0;
-      plan->skipMid = Smaller(m, o - 1) - plan->skipLeadMid;
-      plan->skipIdle = (o - 1) - plan->skipMid - plan->skipLeadMid;
+    if (offset - 1 + radius > sourceLength) {
+      plan->skipLeadMid = sourceLength - radius > 0 ? sourceLength - radius : 0;
+      plan->skipMid = Smaller(sourceLength, offset - 1) - plan->skipLeadMid;
+      plan->skipIdle = (offset - 1) - plan->skipMid - plan->skipLeadMid;
     } else {
-      plan->skipLeadMid = o - 1;
+      plan->skipLeadMid = offset - 1;
     }
   } else {
-    plan->preload = o + r - 1;
-    if (plan->preload > m) {
-      plan->preload = m;
-      plan->preloadIdle = o + r - 1 - m;
+    plan->preload = offset + radius - 1;
+    if (plan->preload > sourceLength) {
+      plan->preload = sourceLength;
+      plan->preloadIdle = offset + radius - 1 - sourceLength;
     } else if (plan->preload < 0) {
       plan->preload = 0;
     }
   }
-  int32_t leadLeft = m - plan->skipLeadMid - plan->preload;  // A
-  int32_t midLeft = m - plan->skipMid - plan->skipLeadMid;   // B
+  // Elements the lead and the mid tap have still to read.
+  int32_t leadUnread = sourceLength - plan->skipLeadMid - plan->preload;
+  int32_t midUnread = sourceLength - plan->skipMid - plan->skipLeadMid;
 
-  if (o <= 0 && leadLeft >= 1) {
-    int32_t t = 1 - o;
-    if (t >= leadLeft) {
-      t = leadLeft;
-      leadLeft = 0;
+  if (offset <= 0 && leadUnread >= 1) {
+    int32_t run = 1 - offset;
+    if (run >= leadUnread) {
+      run = leadUnread;
+      leadUnread = 0;
     } else {
-      leadLeft -= t;
+      leadUnread -= run;
     }
-    t = Smaller(t, n);
-    plan->outLead = t;
-    rem = n - t;
-    q -= t;
+    run = Smaller(run, outputs);
+    plan->outLead = run;
+    outputsLeft = outputs - run;
+    stepsBeforeTrail -= run;
   }
-  if (rem == 0) {
+  if (outputsLeft == 0) {
     return;
   }
-  if (leadLeft > 0) {
-    int32_t t = o > 1 ? r - (o - 1) : r;
-    t = Smaller(Smaller(t, leadLeft), Smaller(rem, q));
-    if (t > 0) {
-      plan->outLeadMid = t;
-      midLeft -= t;
-      rem -= t;
-      q -= t;
+  if (leadUnread > 0) {
+    int32_t run = offset > 1 ? radius - (offset - 1) : radius;
+    run = Smaller(Smaller(run, leadUnread),
+                  Smaller(outputsLeft, stepsBeforeTrail));
+    if (run > 0) {
+      plan->outLeadMid = run;
+      midUnread -= run;
+      outputsLeft -= run;
+      stepsBeforeTrail -= run;
     }
-  } else if (o <= 0 && q > r) {
-    const int32_t t = Smaller(q - r, rem);
-    plan->outIdleBefore = t;
-    rem -= t;
-    q -= t;
+  } else if (offset <= 0 && stepsBeforeTrail > radius) {
+    const int32_t run = Smaller(stepsBeforeTrail - radius, outputsLeft);
+    plan->outIdleBefore = run;
+    outputsLeft -= run;
+    stepsBeforeTrail -= run;
   }
-  if (rem == 0) {
+  if (outputsLeft == 0) {
     return;
   }
-  if (q > 0) {
-    const int32_t t = Smaller(Smaller(q, r), Smaller(midLeft, rem));
-    plan->outMiddle = t;
-    midLeft -= t;
-    rem -= t;
-    q -= t;
+  if (stepsBeforeTrail > 0) {
+    const int32_t run = Smaller(Smaller(stepsBeforeTrail, radius),
+                                Smaller(midUnread, outputsLeft));
+    plan->outMiddle = run;
+    midUnread -= run;
+    outputsLeft -= run;
+    stepsBeforeTrail -= run;
   }
-  if (rem == 0) {
+  if (outputsLeft == 0) {
     return;
   }
-  if (q > 0) {
-    const int32_t t = Smaller(q, rem);
-    plan->outIdleAfter = t;
-    rem -= t;
+  if (stepsBeforeTrail > 0) {
+    const int32_t run = Smaller(stepsBeforeTrail, outputsLeft);
+    plan->outIdleAfter = run;
+    outputsLeft -= run;
   }
-  if (rem == 0) {
+  if (outputsLeft == 0) {
     return;
   }
-  if (midLeft > 0) {
-    const int32_t t = Smaller(Smaller(MidTrailLength(r, e), midLeft), rem);
-    plan->outMidTrail = t;
-    rem -= t;
+  if (midUnread > 0) {
+    const int32_t run = Smaller(
+        Smaller(MidTrailLength(radius, endOffset), midUnread), outputsLeft);
+    plan->outMidTrail = run;
+    outputsLeft -= run;
   }
-  if (rem == 0) {
+  if (outputsLeft == 0) {
     return;
   }
-  plan->outTrail = rem;
+  plan->outTrail = outputsLeft;
 }
 
 void PlanBlurSpan(int32_t sourceStart, int32_t sourceEnd,

@@ -56,7 +56,7 @@ static uint8_t* ImageRow(const LayerImage* image, int32_t y) {
          static_cast<ptrdiff_t>(image->rowBytes) * y;
 }
 
-HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap) {
+HostError ExtractAlphaMapPlain(const LayerImage* image, uint8_t* alphaMap) {
   const int32_t w = image->width;
   const int32_t h = image->height;
   if (w <= 0 || h <= 0) {
@@ -72,8 +72,8 @@ HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap) {
   return kHostOk;
 }
 
-HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
-                          LayerImage* output) {
+HostError WriteBevelLayerPlain(const uint8_t* plane, const Pixel8* color,
+                               LayerImage* output) {
   const int32_t w = output->width;
   const int32_t h = output->height;
   if (w <= 0 || h <= 0) {

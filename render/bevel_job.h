@@ -34,9 +34,15 @@ HostError AllocJobBuffer(HostCallRecord* call, PluginReplyRecord* reply,
                          int32_t count, int32_t rows, int32_t elementSize,
                          HostHandle* handle, void** memory);
 
+// The two kernels of the job's own: ExtractAlphaMap and WriteBevelLayer are
+// vectorised where the build has SSE2; the ..Plain forms are the plain loops,
+// the reference the tests and benchmarks compare with. Both give the same
+// bytes.
+//
 // alphaMap[y * w + x] = alpha of output pixel (x, y), for the whole image.
 // Nothing else of the image is read. Returns 0.
 HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap);
+HostError ExtractAlphaMapPlain(const LayerImage* image, uint8_t* alphaMap);
 
 // Writes the plane (pitch w) as the alpha of the flat colour: pixel (x, y)
 // for x < w - 1 and y < h - 1 takes the colour's red, green and blue and
@@ -45,3 +51,5 @@ HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap);
 // Returns 0.
 HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
                           LayerImage* output);
+HostError WriteBevelLayerPlain(const uint8_t* plane, const Pixel8* color,
+                               LayerImage* output);

@@ -16,7 +16,16 @@
 // Per element: highlight = clamp(2s - 254), shadow = clamp(2(128 - s)), with
 // s the truncated shading level; 0 and 0 for a flat window, 0 and 255 for one
 // turned away from the light.
+//
+// ShadePlanes is vectorised where the build has SSE2; ShadePlanesPlain is the
+// plain loop, the reference the tests and benchmarks compare with. Both give
+// the same bytes.
 void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
                  uint8_t* shadowPlane, int32_t rows, int32_t columns,
                  int32_t heightPitch, int32_t planePitch, int32_t lightZTerm,
                  int32_t lightX, int32_t lightY, int32_t normalZSquared);
+void ShadePlanesPlain(const uint16_t* heightMap, uint8_t* highlightPlane,
+                      uint8_t* shadowPlane, int32_t rows, int32_t columns,
+                      int32_t heightPitch, int32_t planePitch,
+                      int32_t lightZTerm, int32_t lightX, int32_t lightY,
+                      int32_t normalZSquared);

@@ -14,8 +14,8 @@ packages=(
 )
 if [ "${1:-all}" != native ]; then
   packages+=(
-    # The 32-bit native build.
-    g++-multilib
+    # The 32-bit native build, and its benchmarks (make bench-m32).
+    g++-multilib libbenchmark-dev:i386
     # The Windows build: mingw-w64 (posix threads), its zlib, wine to run the
     # tests, dpkg-dev for the libspng source package
     # (tools/build-spng-mingw.sh).

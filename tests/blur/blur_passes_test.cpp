@@ -18,38 +18,40 @@ BlurSpanPlan Plan(int32_t n, int32_t r) {
   return plan;
 }
 
+// The plain passes through their one entry, with the plan's variant forced:
+// a wide plan whose counts are those of a narrow one runs either way.
+BlurSpanPlan Variant(const BlurSpanPlan& plan, bool wide) {
+  BlurSpanPlan variant = plan;
+  variant.wide = wide;
+  return variant;
+}
+
 void RowsWide(const std::vector<uint8_t>& source, std::vector<uint16_t>* out,
               int32_t lines, int32_t n, const BlurSpanPlan& p, int32_t r) {
-  BlurRowsWide(source.data(), out->data(), lines, n, 2 * n, p.preload,
-               p.preloadIdle, p.skipLeadMid, p.skipMid, p.skipIdle, p.outLead,
-               p.outLeadMid, p.outIdleBefore, p.outMiddle, p.outIdleAfter,
-               p.outMidTrail, p.outTrail, r * r);
+  const BlurSpanPlan plan = Variant(p, true);
+  BlurRowsPlain(&plan, source.data(), out->data(), lines, n, 2 * n, r * r);
 }
 
 void RowsNarrow(const std::vector<uint8_t>& source, std::vector<uint16_t>* out,
                 int32_t lines, int32_t n, const BlurSpanPlan& p, int32_t r) {
-  BlurRowsNarrow(source.data(), out->data(), lines, n, 2 * n, p.preload,
-                 p.skipLeadMid, p.outLead, p.outLeadMid, p.outMiddle,
-                 p.outMidTrail, p.outTrail, r * r);
+  const BlurSpanPlan plan = Variant(p, false);
+  BlurRowsPlain(&plan, source.data(), out->data(), lines, n, 2 * n, r * r);
 }
 
 void ColumnsWide(const std::vector<uint16_t>& source,
                  std::vector<uint16_t>* out, int32_t* scratch, int32_t columns,
                  const BlurSpanPlan& p, int32_t r) {
-  BlurColumnsWide(source.data(), out->data(), scratch, columns, 2 * columns,
-                  2 * columns, p.preload, p.preloadIdle, p.skipLeadMid,
-                  p.skipMid, p.skipIdle, p.outLead, p.outLeadMid,
-                  p.outIdleBefore, p.outMiddle, p.outIdleAfter, p.outMidTrail,
-                  p.outTrail, r * r);
+  const BlurSpanPlan plan = Variant(p, true);
+  BlurColumnsPlain(&plan, source.data(), out->data(), scratch, columns,
+                   2 * columns, 2 * columns, r * r);
 }
 
 void ColumnsNarrow(const std::vector<uint16_t>& source,
                    std::vector<uint16_t>* out, int32_t* scratch,
                    int32_t columns, const BlurSpanPlan& p, int32_t r) {
-  BlurColumnsNarrow(source.data(), out->data(), scratch, columns, 2 * columns,
-                    2 * columns, p.preload, p.skipLeadMid, p.outLead,
-                    p.outLeadMid, p.outMiddle, p.outMidTrail, p.outTrail,
-                    r * r);
+  const BlurSpanPlan plan = Variant(p, false);
+  BlurColumnsPlain(&plan, source.data(), out->data(), scratch, columns,
+                   2 * columns, 2 * columns, r * r);
 }
 
 // Intermediate values as a row pass leaves them: 256 times a byte at most.

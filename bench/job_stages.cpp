@@ -1,0 +1,154 @@
+#include "bench/job_stages.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bench/silhouette.h"
+#include "blur/blur_passes.h"
+#include "render/bevel_job.h"
+#include "shade/light_vector.h"
+#include "shade/shade_planes.h"
+
+namespace bench {
+namespace {
+
+constexpr double kElevation = 30.0;
+constexpr double kAngle = 300.0;  // the defaults: 120, turned by Down
+constexpr int32_t kDepth = 5;
+constexpr Pixel8 kColor{255, 255, 255, 255};
+
+}  // namespace
+
+JobStages::JobStages(int32_t width, int32_t height, int32_t blurRadius)
+    : w(width),
+      h(height),
+      radius(blurRadius),
+      input(Silhouette(width, height)),
+      output(Silhouette(width, height)),
+      inputView(input.View()),
+      view(output.View()),
+      alphaMap(size_t(w + 1) * (h + 1)),
+      intermediate(size_t(w + 1) * (h + 1)),
+      heightMap(size_t(w + 1) * (h + 1)),
+      scratchRow(2 * size_t(std::max(w + 1, h + 1))) {
+  // The blur area: rows and columns 1 to h-1 and w-1 as both rectangles.
+  PlanBlurSpan(1, w - 1, 1, w - 1, radius, &rows);
+  PlanBlurSpan(1, h - 1, 1, h - 1, radius, &columns);
+  // Every stage finds what the stages before it left.
+  RunAll(Kernels::kPlain);
+}
+
+uint8_t* JobStages::ShadowPlane() {
+  return reinterpret_cast<uint8_t*>(intermediate.data());
+}
+
+uint8_t* JobStages::HighlightPlane() { return ShadowPlane() + alphaMap.size(); }
+
+void JobStages::Run(Stage stage, Kernels kernels) {
+  const bool plain = kernels == Kernels::kPlain;
+  const int32_t divisor = radius * radius;
+  switch (stage) {
+    case Stage::kZero:
+      // As AllocJobBuffer zeroes each buffer after locking it.
+      std::memset(alphaMap.data(), 0, alphaMap.size());
+      std::memset(intermediate.data(), 0, intermediate.size() * 2);
+      std::memset(heightMap.data(), 0, heightMap.size() * 2);
+      std::memset(scratchRow.data(), 0, scratchRow.size() * 4);
+      break;
+    case Stage::kAlpha:
+      if (plain) {
+        ExtractAlphaMapPlain(&inputView, alphaMap.data());
+      } else {
+        ExtractAlphaMap(&inputView, alphaMap.data());
+      }
+      break;
+    case Stage::kRows:
+      (plain ? BlurRowsPlain : BlurRows)(&rows, alphaMap.data(),
+                                         intermediate.data(), h - 2, w, 2 * w,
+                                         divisor);
+      break;
+    case Stage::kColumns:
+      (plain ? BlurColumnsPlain : BlurColumns)(
+          &columns, intermediate.data(), heightMap.data(), scratchRow.data(),
+          w - 2, 2 * w, 2 * w, divisor);
+      break;
+    case Stage::kShade: {
+      // As ShadeHeightMap does: the light once, then the loop.
+      LightVector light{};
+      light.angle = kAngle;
+      light.elevation = kElevation;
+      light.depth = kDepth;
+      ComputeLightVector(&light);
+      (plain ? ShadePlanesPlain : ShadePlanes)(
+          heightMap.data(), HighlightPlane(), ShadowPlane(), h - 1, w - 1,
+          2 * w, w, light.lightZTerm, light.lightX, light.lightY,
+          light.normalZSquared);
+      break;
+    }
+    case Stage::kWrite:
+      if (plain) {
+        WriteBevelLayerPlain(ShadowPlane(), &kColor, &view);
+      } else {
+        WriteBevelLayer(ShadowPlane(), &kColor, &view);
+      }
+      break;
+  }
+}
+
+void JobStages::RunAll(Kernels kernels) {
+  for (const Stage stage : {Stage::kZero, Stage::kAlpha, Stage::kRows,
+                            Stage::kColumns, Stage::kShade, Stage::kWrite}) {
+    Run(stage, kernels);
+  }
+}
+
+// What a render cannot do with less traffic, each pass a plain memset or
+// memcpy over buffers of the job's sizes:
+//   the host's fill and copy:  memset of the output, memcpy input -> output;
+//   the job's zeroing:         memset of the three maps and the scratch row
+//                              (5 bytes a pixel and the row);
+//   each map written once and read once, and the layer written, as the
+//   stages move them: output -> alpha map (w h bytes), alpha map -> both
+//   halves of the intermediate map, intermediate -> height map, height map
+//   -> the planes, then the shadow plane -> the output and a memset of the
+//   rest of the output's bytes.
+void JobStages::StreamFloor() {
+  const size_t pixels = size_t(w) * h;
+  const size_t imageBytes = pixels * sizeof(Pixel8);
+  const size_t mapBytes = alphaMap.size();
+  uint8_t* out = reinterpret_cast<uint8_t*>(output.pixels.data());
+  uint8_t* inter = reinterpret_cast<uint8_t*>(intermediate.data());
+  uint8_t* height = reinterpret_cast<uint8_t*>(heightMap.data());
+  std::memset(out, 0, imageBytes);
+  std::memcpy(out, input.pixels.data(), imageBytes);
+  Run(Stage::kZero, Kernels::kPlain);
+  std::memcpy(alphaMap.data(), out, std::min(mapBytes, imageBytes));
+  std::memcpy(inter, alphaMap.data(), mapBytes);
+  std::memcpy(inter + mapBytes, alphaMap.data(), mapBytes);
+  std::memcpy(height, inter, 2 * mapBytes);
+  std::memcpy(inter, height, 2 * mapBytes);
+  std::memcpy(out, inter, pixels);
+  std::memset(out + pixels, 0, imageBytes - pixels);
+}
+
+double JobStages::SlopedShare() const {
+  const int32_t rowsShaded = h - 1;
+  const int32_t columnsShaded = w - 1;
+  size_t sloped = 0;
+  for (int32_t i = 0; i < rowsShaded; ++i) {
+    const uint16_t* t = heightMap.data() + size_t(i) * w;
+    const uint16_t* m = t + w;
+    const uint16_t* b = m + w;
+    for (int32_t j = 0; j < columnsShaded; ++j) {
+      const int32_t gx =
+          (t[j] + m[j] + b[j]) - (t[j + 2] + m[j + 2] + b[j + 2]);
+      const int32_t gy =
+          (b[j] + b[j + 1] + b[j + 2]) - (t[j] + t[j + 1] + t[j + 2]);
+      sloped += gx != 0 || gy != 0;
+    }
+  }
+  return static_cast<double>(sloped) /
+         (static_cast<double>(rowsShaded) * columnsShaded);
+}
+
+}  // namespace bench

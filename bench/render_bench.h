@@ -1,0 +1,21 @@
+// The render command through the entry point, with devhost's services: the
+// host's fill and copy, the four job buffers from host handles, the blur, the
+// shading and the layer write. The output is the size frame setup asks for.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace bench {
+
+// The output size frame setup asks for with this layer and blur; false when
+// the plug-in's setup fails.
+bool RenderOutputSize(int32_t width, int32_t height, int32_t blurRadius,
+                      int32_t* outputWidth, int32_t* outputHeight);
+
+// Renders the width x height benchmark layer with this Blur, once a round.
+void RenderCommand(benchmark::State& state, int32_t width, int32_t height,
+                   int32_t blur);
+
+}  // namespace bench

@@ -1,0 +1,198 @@
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "blur/blur_passes.h"
+
+#if defined(__SSE2__)
+
+#include <emmintrin.h>
+
+#include "blur/height_limit.h"
+#include "blur/reciprocal_divisor.h"
+#include "blur/reciprocal_divisor_sse2.h"
+
+// The row pass of a narrow plan, eight outputs at a time. The plain walk's
+// step at centre c adds D(c) = x[c+r-1] - 2 x[c-1] + x[c-r-1] to S1 and then
+// S1 to S2, with x = 0 outside the line; its runs only spare it the taps that
+// are outside. So the walk is two running sums of D, from the first centre
+// whose lead is inside, c = 1 - r, on, and eight steps are an inclusive
+// prefix sum of eight D, twice:
+//
+//   D     = lead + trail - 2 mid            eight 16-bit lanes, |D| <= 510
+//   S1    = S1(c - 1) + prefix(D)           16-bit: |S1| <= 255 r <= 12750
+//   S2    = S2(c - 1) + prefix(S1)          32-bit: S2 <= 255 r^2
+//
+// The same numbers as the plain walk's, so the same quotients. The line's
+// geometry comes from the plan: o + r - 1 steps before the first output, N
+// outputs, M source elements (the runs with the lead inside).
+namespace {
+
+constexpr int32_t kBlock = 512;     // outputs per block
+constexpr int32_t kMaxRadius = 50;  // 2..50
+// A block's source window: trail of its first centre to lead of its last
+// chunk's last lane.
+constexpr int32_t kWindow = kBlock + 2 * kMaxRadius + 8;
+
+struct RowGeometry {
+  int32_t radius;   // r, 2..50
+  int32_t before;   // steps before the first output, o + r - 1: 0..2r-1
+  int32_t outputs;  // N
+  int32_t length;   // M, the source elements of a line
+};
+
+RowGeometry NarrowGeometry(const BlurSpanPlan& plan) {
+  RowGeometry geometry;
+  // The lead and mid taps come in together r steps before the trail does.
+  geometry.radius = plan.skipLeadMid + plan.outLeadMid;
+  geometry.before = plan.preload + plan.skipLeadMid;
+  geometry.outputs = plan.outLead + plan.outLeadMid + plan.outMiddle +
+                     plan.outMidTrail + plan.outTrail;
+  geometry.length =
+      geometry.before + plan.outLead + plan.outLeadMid + plan.outMiddle;
+  return geometry;
+}
+
+// Line element k, 0 outside the line.
+inline int32_t ElementAt(const uint8_t* line, int32_t length, int32_t k) {
+  return k >= 0 && k < length ? line[k] : 0;
+}
+
+// Inclusive prefix sums of the lanes.
+inline __m128i PrefixSum16(__m128i x) {
+  x = _mm_add_epi16(x, _mm_slli_si128(x, 2));
+  x = _mm_add_epi16(x, _mm_slli_si128(x, 4));
+  return _mm_add_epi16(x, _mm_slli_si128(x, 8));
+}
+
+inline __m128i PrefixSum32(__m128i x) {
+  x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
+  return _mm_add_epi32(x, _mm_slli_si128(x, 8));
+}
+
+// Eight steps from the centre whose trail element is trail[0]: the heights
+// of the eight outputs; the carries move on to the last lane's S1 and S2.
+inline __m128i EightOutputs(const uint8_t* trail, int32_t radius,
+                            const ReciprocalLanes& lanes, __m128i* slopeCarry,
+                            __m128i* sumCarry) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i trailBytes = _mm_unpacklo_epi8(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail)), zero);
+  const __m128i midBytes = _mm_unpacklo_epi8(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + radius)), zero);
+  const __m128i leadBytes = _mm_unpacklo_epi8(
+      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + 2 * radius)),
+      zero);
+  const __m128i change = _mm_sub_epi16(_mm_add_epi16(leadBytes, trailBytes),
+                                       _mm_add_epi16(midBytes, midBytes));
+  const __m128i slopes = _mm_add_epi16(*slopeCarry, PrefixSum16(change));
+  // S2 at the odd lanes from pairwise sums of S1 (exact in 32 bits), at the
+  // even lanes by taking back each odd lane's own S1.
+  const __m128i pairs = _mm_madd_epi16(slopes, _mm_set1_epi16(1));
+  const __m128i oddSums = _mm_add_epi32(*sumCarry, PrefixSum32(pairs));
+  const __m128i evenSums = _mm_sub_epi32(oddSums, _mm_srai_epi32(slopes, 16));
+  const __m128i lastSlope = _mm_shufflehi_epi16(slopes, 0xFF);
+  *slopeCarry = _mm_unpackhi_epi64(lastSlope, lastSlope);
+  *sumCarry = _mm_shuffle_epi32(oddSums, 0xFF);
+  // sum <= 255 * 2500, so sum << 8 <= 163,200,000 < 2^31. The heights come
+  // out as outputs 0, 2, 4, 6, 1, 3, 5, 7 and are put back in order.
+  const __m128i heights = LimitHeightLanes(
+      DivideLanesByReciprocal(lanes, _mm_slli_epi32(evenSums, 8)),
+      DivideLanesByReciprocal(lanes, _mm_slli_epi32(oddSums, 8)));
+  return _mm_unpacklo_epi16(heights, _mm_srli_si128(heights, 8));
+}
+
+// One line: `line` its first source element, `out` its first output.
+void BlurLine(const uint8_t* line, uint16_t* out, const RowGeometry& geometry,
+              const ReciprocalLanes& lanes) {
+  const int32_t radius = geometry.radius;
+  const int32_t length = geometry.length;
+  int32_t slope = 0;
+  int32_t sum = 0;
+  // The steps before the first output, centre 1 - r on: at most 2r - 1.
+  int32_t centre = 1 - radius;
+  for (int32_t step = 0; step < geometry.before; ++step, ++centre) {
+    slope += ElementAt(line, length, centre + radius - 1) -
+             2 * ElementAt(line, length, centre - 1) +
+             ElementAt(line, length, centre - radius - 1);
+    sum += slope;
+  }
+
+  __m128i slopeCarry = _mm_set1_epi16(static_cast<int16_t>(slope));
+  __m128i sumCarry = _mm_set1_epi32(sum);
+  uint8_t window[kWindow];
+  for (int32_t first = 0; first < geometry.outputs; first += kBlock) {
+    const int32_t count =
+        geometry.outputs - first < kBlock ? geometry.outputs - first : kBlock;
+    const int32_t chunks = (count + 7) / 8;
+    // Elements from the trail of the block's first centre: chunk u reads
+    // trail, mid and lead at u, u + r and u + 2r.
+    const int32_t start = centre + first - radius - 1;
+    const int32_t span = 8 * chunks + 2 * radius;
+    const uint8_t* base = window;
+    if (start >= 0 && start + span <= length) {
+      base = line + start;
+    } else {
+      // Near an end: a copy with the zeros outside the line.
+      std::memset(window, 0, static_cast<size_t>(span));
+      const int32_t from = start < 0 ? 0 : start;
+      const int32_t to = start + span < length ? start + span : length;
+      if (to > from) {
+        std::memcpy(window + (from - start), line + from,
+                    static_cast<size_t>(to - from));
+      }
+    }
+    uint16_t* target = out + first;
+    const int32_t full = count / 8;
+    for (int32_t chunk = 0; chunk < full; ++chunk) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 8 * chunk),
+                       EightOutputs(base + 8 * chunk, radius, lanes,
+                                    &slopeCarry, &sumCarry));
+    }
+    if (full < chunks) {
+      // The line's last 1 to 7 outputs; the lanes beyond are not written.
+      alignas(16) uint16_t last[8];
+      _mm_store_si128(
+          reinterpret_cast<__m128i*>(last),
+          EightOutputs(base + 8 * full, radius, lanes, &slopeCarry, &sumCarry));
+      std::memcpy(target + 8 * full, last,
+                  static_cast<size_t>(count - 8 * full) * sizeof(last[0]));
+    }
+  }
+}
+
+}  // namespace
+
+void BlurRows(const BlurSpanPlan* plan, const uint8_t* source,
+              uint16_t* intermediate, int32_t lines, int32_t sourcePitch,
+              int32_t intermediatePitch, int32_t divisor) {
+  // A wide plan's line is at most 2r elements: the plain walk serves it, as
+  // it does a plan for a radius the window below has no room for and a
+  // divisor below the lanes' 2.
+  const RowGeometry geometry = NarrowGeometry(*plan);
+  if (plan->wide || geometry.radius < 2 || geometry.radius > kMaxRadius ||
+      divisor < 2) {
+    BlurRowsPlain(plan, source, intermediate, lines, sourcePitch,
+                  intermediatePitch, divisor);
+    return;
+  }
+  const ReciprocalLanes lanes =
+      PrepareReciprocalLanes(PrepareReciprocalDivisor(divisor));
+  // The 16-bit pitch in elements; an odd byte pitch loses its last byte.
+  const ptrdiff_t outPitch = intermediatePitch >> 1;
+  for (int32_t y = 0; y < lines; ++y) {
+    BlurLine(source + static_cast<ptrdiff_t>(y) * sourcePitch,
+             intermediate + y * outPitch, geometry, lanes);
+  }
+}
+
+#else  // no SSE2: the plain pass
+
+void BlurRows(const BlurSpanPlan* plan, const uint8_t* source,
+              uint16_t* intermediate, int32_t lines, int32_t sourcePitch,
+              int32_t intermediatePitch, int32_t divisor) {
+  BlurRowsPlain(plan, source, intermediate, lines, sourcePitch,
+                intermediatePitch, divisor);
+}
+
+#endif

@@ -1,0 +1,59 @@
+// The reciprocal division of reciprocal_divisor.h, four lanes at a time, and
+// the 16-bit height store of eight quotients, for the SSE2 passes.
+#pragma once
+
+#if defined(__SSE2__)
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "blur/height_limit.h"
+#include "blur/reciprocal_divisor.h"
+
+// A reciprocal spread over four lanes. SSE2 multiplies only unsigned 32 x 32
+// into 64 bits, so the signed multiplier m is kept as M = m + 2^32.
+struct ReciprocalLanes {
+  __m128i multiplier;  // M = m + 2^32 in every lane, 2^31..2^32-1
+  __m128i shift;       // s, as a shift count
+};
+
+// For a reciprocal prepared for a divisor of 2 to 2^22, where m lies in
+// -2^31..-1 (r^2 of the passes is 4..2500).
+inline ReciprocalLanes PrepareReciprocalLanes(const ReciprocalDivisor& scalar) {
+  return ReciprocalLanes{_mm_set1_epi32(scalar.multiplier),
+                         _mm_cvtsi32_si128(scalar.shift)};
+}
+
+// n / d for four dividends n of 0 to 2^31 - 1, the same quotients as
+// DivideByReciprocal. For n >= 0 the signed high product of m and n is
+// floor(M n / 2^32) - n, so the scalar's h + n is floor(M n / 2^32), which
+// lies in 0..n: its arithmetic shift is the logical one, n >> 31 is 0, and a
+// positive divisor's sign g is 0. What is left is (M n) >> 32 >> s.
+inline __m128i DivideLanesByReciprocal(const ReciprocalLanes& reciprocal,
+                                       __m128i dividends) {
+  // Products of lanes 0 and 2, then of lanes 1 and 3, 64 bits each.
+  const __m128i even = _mm_mul_epu32(dividends, reciprocal.multiplier);
+  const __m128i odd =
+      _mm_mul_epu32(_mm_srli_epi64(dividends, 32), reciprocal.multiplier);
+  // The high halves back into lanes 0 to 3.
+  const __m128i high =
+      _mm_or_si128(_mm_srli_epi64(even, 32),
+                   _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
+  return _mm_srl_epi32(high, reciprocal.shift);
+}
+
+// Eight quotients of 0 to 2^31 - 1 (four in low, four in high) as 16-bit
+// heights, each limited to kMaxHeight as LimitHeight does. SSE2 packs and
+// compares 16-bit lanes as signed, so the values are moved down by 2^15
+// around the signed pack and minimum and moved back after.
+inline __m128i LimitHeightLanes(__m128i low, __m128i high) {
+  const __m128i bias = _mm_set1_epi32(0x8000);
+  const __m128i packed =
+      _mm_packs_epi32(_mm_sub_epi32(low, bias), _mm_sub_epi32(high, bias));
+  const __m128i limited =
+      _mm_min_epi16(packed, _mm_set1_epi16(kMaxHeight - 0x8000));
+  return _mm_xor_si128(limited, _mm_set1_epi16(-0x8000));
+}
+
+#endif  // __SSE2__

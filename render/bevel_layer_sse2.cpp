@@ -1,0 +1,114 @@
+#include <cstddef>
+#include <cstdint>
+
+#include "render/bevel_job.h"
+
+#if defined(__SSE2__)
+
+#include <emmintrin.h>
+
+// The job's own two kernels sixteen pixels at a time. A Pixel8 is four bytes
+// in memory order alpha, red, green, blue, so as a little-endian 32-bit lane
+// its alpha is the low byte.
+
+// Row y of an image; rows are addressed from the first one, so a pointer
+// is only formed for a row that exists (rowBytes may be negative).
+static uint8_t* RowOf(const LayerImage* image, int32_t y) {
+  return reinterpret_cast<uint8_t*>(image->pixels) +
+         static_cast<ptrdiff_t>(image->rowBytes) * y;
+}
+
+HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap) {
+  const int32_t w = image->width;
+  const int32_t h = image->height;
+  if (w <= 0 || h <= 0) {
+    return kHostOk;
+  }
+  const __m128i lowByte = _mm_set1_epi32(0xFF);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = RowOf(image, y);
+    uint8_t* alpha = alphaMap + static_cast<size_t>(y) * static_cast<size_t>(w);
+    int32_t x = 0;
+    for (; x + 16 <= w; x += 16) {
+      const __m128i* pixels = reinterpret_cast<const __m128i*>(row + 4 * x);
+      // Alphas of 0..255 in 32-bit lanes pack through 16 bits unchanged.
+      const __m128i first =
+          _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(pixels), lowByte),
+                          _mm_and_si128(_mm_loadu_si128(pixels + 1), lowByte));
+      const __m128i second =
+          _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(pixels + 2), lowByte),
+                          _mm_and_si128(_mm_loadu_si128(pixels + 3), lowByte));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + x),
+                       _mm_packus_epi16(first, second));
+    }
+    const Pixel8* pixel = reinterpret_cast<const Pixel8*>(row);
+    for (; x < w; ++x) {
+      alpha[x] = pixel[x].alpha;
+    }
+  }
+  return kHostOk;
+}
+
+HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
+                          LayerImage* output) {
+  const int32_t w = output->width;
+  const int32_t h = output->height;
+  if (w <= 0 || h <= 0) {
+    return kHostOk;
+  }
+  // The colour is read once, before any pixel is written.
+  const uint8_t red = color->red;
+  const uint8_t green = color->green;
+  const uint8_t blue = color->blue;
+  const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(
+      (uint32_t{red} << 8) | (uint32_t{green} << 16) | (uint32_t{blue} << 24)));
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t y = 0; y < h - 1; ++y) {
+    uint8_t* row = RowOf(output, y);
+    const uint8_t* shade =
+        plane + static_cast<size_t>(y) * static_cast<size_t>(w);
+    int32_t x = 0;
+    for (; x + 16 <= w - 1; x += 16) {
+      const __m128i alphas =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x));
+      const __m128i low = _mm_unpacklo_epi8(alphas, zero);
+      const __m128i high = _mm_unpackhi_epi8(alphas, zero);
+      __m128i* pixels = reinterpret_cast<__m128i*>(row + 4 * x);
+      _mm_storeu_si128(pixels,
+                       _mm_or_si128(_mm_unpacklo_epi16(low, zero), colour));
+      _mm_storeu_si128(pixels + 1,
+                       _mm_or_si128(_mm_unpackhi_epi16(low, zero), colour));
+      _mm_storeu_si128(pixels + 2,
+                       _mm_or_si128(_mm_unpacklo_epi16(high, zero), colour));
+      _mm_storeu_si128(pixels + 3,
+                       _mm_or_si128(_mm_unpackhi_epi16(high, zero), colour));
+    }
+    Pixel8* pixel = reinterpret_cast<Pixel8*>(row);
+    for (; x < w - 1; ++x) {
+      pixel[x].alpha = shade[x];
+      pixel[x].red = red;
+      pixel[x].green = green;
+      pixel[x].blue = blue;
+    }
+    // The last column keeps its colour bytes; shade[w - 1] is not used.
+    pixel[w - 1].alpha = 0;
+  }
+  Pixel8* last = reinterpret_cast<Pixel8*>(RowOf(output, h - 1));
+  for (int32_t x = 0; x < w; ++x) {
+    last[x].alpha = 0;
+  }
+  return kHostOk;
+}
+
+#else  // no SSE2: the plain loops
+
+HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap) {
+  return ExtractAlphaMapPlain(image, alphaMap);
+}
+
+HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
+                          LayerImage* output) {
+  return WriteBevelLayerPlain(plane, color, output);
+}
+
+#endif

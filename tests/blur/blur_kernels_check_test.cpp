@@ -1,0 +1,223 @@
+// The vectorised passes against the plain ones, byte for byte, on random
+// maps: every radius, line lengths on both sides of the wide/narrow boundary
+// and across every lane remainder, every placement the plans allow at the
+// ends, and guard bytes around every buffer and in the slack of every row.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "blur/blur_passes.h"
+#include "blur/blur_span_plan.h"
+
+namespace {
+
+constexpr int32_t kGuard = 32;     // guard elements before and after a map
+constexpr int32_t kSlack = 5;      // extra elements at the end of each row
+constexpr uint8_t kGuard8 = 0xA7;  // in the guards of the 8-bit map
+constexpr uint16_t kGuard16 = 0xA5A7;
+constexpr int32_t kGuard32 = 0x5A5A5A5A;
+
+// One span of a pass: M source elements, the destination placed o after the
+// source's start and ending e after its end, radius r.
+struct Span {
+  int32_t length, offset, endOffset, radius;
+  int32_t Outputs() const { return length - offset + endOffset; }
+};
+
+// Source lengths for radius r: short ones, both sides of 2r, every remainder
+// of eight past it, and lines that cross the row kernel's blocks.
+std::vector<int32_t> LengthsFor(int32_t r) {
+  std::vector<int32_t> lengths = {1, 2, 3, r, 2 * r - 1, 2 * r};
+  for (int32_t k = 1; k <= 17; ++k) {
+    lengths.push_back(2 * r + k);
+  }
+  for (int32_t n : {97, 255, 511, 512, 513, 600, 1031}) {
+    if (n > 2 * r + 17) {
+      lengths.push_back(n);
+    }
+  }
+  return lengths;
+}
+
+// Placements at the ends: the extremes the plans allow and the common one.
+std::vector<Span> SpansFor(int32_t r, int32_t length) {
+  std::vector<Span> spans;
+  for (int32_t o : {-(r - 1), -1, 0, 1, r}) {
+    for (int32_t e : {-(r - 1), 0, 1, r - 1}) {
+      const Span span{length, o, e, r};
+      if (span.Outputs() > 0) {
+        spans.push_back(span);
+      }
+    }
+  }
+  return spans;
+}
+
+BlurSpanPlan PlanOf(const Span& span) {
+  BlurSpanPlan plan{};
+  PlanBlurSpan(0, span.length, span.offset, span.length + span.endOffset,
+               span.radius, &plan);
+  return plan;
+}
+
+template <typename T>
+std::vector<T> Filled(size_t count, T value) {
+  return std::vector<T>(count, value);
+}
+
+// Row pass: `lines` rows of M random bytes with random slack after each (a
+// pass that read it would give other bytes), into rows of N outputs plus
+// slack, both maps inside guards.
+int32_t RowMismatches(const Span& span, int32_t lines, std::mt19937* random) {
+  const BlurSpanPlan plan = PlanOf(span);
+  const int32_t sourcePitch = span.length + kSlack;
+  const int32_t outPitch = span.Outputs() + kSlack;
+  std::vector<uint8_t> source = Filled<uint8_t>(
+      static_cast<size_t>(lines) * sourcePitch + 2 * kGuard, kGuard8);
+  std::uniform_int_distribution<int32_t> byte(0, 255);
+  std::uniform_int_distribution<int32_t> kind(0, 3);
+  for (int32_t y = 0; y < lines; ++y) {
+    // Rows of random bytes, of 0 and 255 runs, or saturated.
+    const int32_t pattern = kind(*random);
+    for (int32_t x = 0; x < sourcePitch; ++x) {
+      int32_t value = byte(*random);
+      if (pattern == 1) {
+        value = value < 128 ? 0 : 255;
+      } else if (pattern == 2 && x < span.length) {
+        value = 255;
+      }
+      source[kGuard + static_cast<size_t>(y) * sourcePitch + x] =
+          static_cast<uint8_t>(value);
+    }
+  }
+  const size_t outSize = static_cast<size_t>(lines) * outPitch + 2 * kGuard;
+  std::vector<uint16_t> plain = Filled<uint16_t>(outSize, kGuard16);
+  std::vector<uint16_t> fast = plain;
+  const int32_t divisor = span.radius * span.radius;
+  BlurRowsPlain(&plan, source.data() + kGuard, plain.data() + kGuard, lines,
+                sourcePitch, 2 * outPitch, divisor);
+  BlurRows(&plan, source.data() + kGuard, fast.data() + kGuard, lines,
+           sourcePitch, 2 * outPitch, divisor);
+  int32_t mismatches = 0;
+  for (size_t i = 0; i < outSize; ++i) {
+    mismatches += plain[i] != fast[i];
+  }
+  return mismatches;
+}
+
+// Column pass: M rows of `columns` random heights, into N rows, each row
+// with slack; the scratch row has guards and dirty contents.
+int32_t ColumnMismatches(const Span& span, int32_t columns,
+                         std::mt19937* random) {
+  const BlurSpanPlan plan = PlanOf(span);
+  const int32_t pitch = columns + kSlack;
+  std::vector<uint16_t> source = Filled<uint16_t>(
+      static_cast<size_t>(span.length) * pitch + 2 * kGuard, kGuard16);
+  std::uniform_int_distribution<int32_t> height(0, 65280);
+  std::uniform_int_distribution<int32_t> kind(0, 3);
+  for (int32_t y = 0; y < span.length; ++y) {
+    const int32_t pattern = kind(*random);
+    for (int32_t x = 0; x < pitch; ++x) {
+      int32_t value = height(*random);
+      if (pattern == 1) {
+        value = value < 32640 ? 0 : 65280;
+      } else if (pattern == 2 && x < columns) {
+        value = 65280;
+      }
+      source[kGuard + static_cast<size_t>(y) * pitch + x] =
+          static_cast<uint16_t>(value);
+    }
+  }
+  const size_t outSize =
+      static_cast<size_t>(span.Outputs()) * pitch + 2 * kGuard;
+  std::vector<uint16_t> plain = Filled<uint16_t>(outSize, kGuard16);
+  std::vector<uint16_t> fast = plain;
+  // The scratch row as the job hands it: 2 x columns used, then more, all
+  // dirty; what lies past 2 x columns must stay.
+  std::vector<int32_t> plainScratch =
+      Filled<int32_t>(4 * static_cast<size_t>(columns) + 2 * kGuard, kGuard32);
+  std::vector<int32_t> fastScratch = plainScratch;
+  const int32_t divisor = span.radius * span.radius;
+  BlurColumnsPlain(&plan, source.data() + kGuard, plain.data() + kGuard,
+                   plainScratch.data() + kGuard, columns, 2 * pitch, 2 * pitch,
+                   divisor);
+  BlurColumns(&plan, source.data() + kGuard, fast.data() + kGuard,
+              fastScratch.data() + kGuard, columns, 2 * pitch, 2 * pitch,
+              divisor);
+  int32_t mismatches = 0;
+  for (size_t i = 0; i < outSize; ++i) {
+    mismatches += plain[i] != fast[i];
+  }
+  // The scratch row's layout differs between the two; its bounds do not.
+  for (size_t i = 0; i < fastScratch.size(); ++i) {
+    const bool used = i >= static_cast<size_t>(kGuard) &&
+                      i < static_cast<size_t>(kGuard + 2 * columns);
+    mismatches += !used && fastScratch[i] != kGuard32;
+  }
+  return mismatches;
+}
+
+TEST(BlurKernelsCheck, RowPassMatchesThePlainOneEverywhere) {
+  std::mt19937 random(7101);
+  for (int32_t r = 2; r <= 50; ++r) {
+    for (const int32_t length : LengthsFor(r)) {
+      for (const Span& span : SpansFor(r, length)) {
+        EXPECT_EQ(RowMismatches(span, 3, &random), 0)
+            << "r " << r << ", M " << length << ", o " << span.offset << ", e "
+            << span.endOffset;
+      }
+    }
+  }
+}
+
+TEST(BlurKernelsCheck, ColumnPassMatchesThePlainOneEverywhere) {
+  std::mt19937 random(7102);
+  for (int32_t r = 2; r <= 50; ++r) {
+    for (const int32_t length : LengthsFor(r)) {
+      if (length > 2 * r + 17) {
+        continue;  // long columns add nothing across the row
+      }
+      for (const Span& span : SpansFor(r, length)) {
+        // Every remainder of eight columns, and more than one vector.
+        const int32_t columns = 1 + (r + length + span.offset) % 23;
+        EXPECT_EQ(ColumnMismatches(span, columns, &random), 0)
+            << "r " << r << ", M " << length << ", o " << span.offset << ", e "
+            << span.endOffset << ", columns " << columns;
+      }
+    }
+  }
+}
+
+TEST(BlurKernelsCheck, ColumnPassCoversEveryLaneRemainder) {
+  std::mt19937 random(7103);
+  for (const int32_t r : {2, 5, 20, 50}) {
+    for (const int32_t length : {2 * r - 1, 2 * r, 2 * r + 1, 2 * r + 9}) {
+      for (int32_t columns = 1; columns <= 41; ++columns) {
+        const Span span{length, 0, 0, r};
+        EXPECT_EQ(ColumnMismatches(span, columns, &random), 0)
+            << "r " << r << ", M " << length << ", columns " << columns;
+      }
+    }
+  }
+}
+
+// A pass with nothing to do writes nothing, in either form.
+TEST(BlurKernelsCheck, NothingToDoWritesNothing) {
+  const Span span{40, 0, 0, 4};
+  const BlurSpanPlan plan = PlanOf(span);
+  const std::vector<uint8_t> bytes(400, 200);
+  const std::vector<uint16_t> heights(400, 1000);
+  std::vector<uint16_t> out(400, 7);
+  std::vector<int32_t> scratch(16, 99);
+  BlurRows(&plan, bytes.data(), out.data(), 0, 40, 80, 16);
+  BlurRows(&plan, bytes.data(), out.data(), -1, 40, 80, 16);
+  BlurColumns(&plan, heights.data(), out.data(), scratch.data(), 0, 8, 8, 16);
+  BlurColumns(&plan, heights.data(), out.data(), scratch.data(), -3, 8, 8, 16);
+  BlurColumns(&plan, heights.data(), out.data(), nullptr, 4, 8, 8, 16);
+  EXPECT_EQ(out, std::vector<uint16_t>(400, 7));
+  EXPECT_EQ(scratch, std::vector<int32_t>(16, 99));
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The four-lane reciprocal division and the 16-bit height store of the SSE2
+// passes, against the built-in division and LimitHeight.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "blur/height_limit.h"
+#include "blur/reciprocal_divisor.h"
+#include "blur/reciprocal_divisor_sse2.h"
+
+#if defined(__SSE2__)
+
+namespace {
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+// Dividends first, first + 1, ... through last (within 0 to 65280 d), four
+// at a time, checked against the definition of the truncated quotient,
+// q d <= n < (q + 1) d, in the lanes themselves so that billions stay cheap.
+// Returns the number of lanes that fail it.
+int64_t LaneMismatchesOver(int32_t divisor, int32_t first, int32_t last) {
+  const ReciprocalLanes lanes =
+      PrepareReciprocalLanes(PrepareReciprocalDivisor(divisor));
+  const __m128i d = _mm_set1_epi32(divisor);
+  const __m128i largestRemainder = _mm_set1_epi32(divisor - 1);
+  const __m128i largestQuotient = _mm_set1_epi32(65280);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i n = _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0));
+  __m128i bad = zero;
+  int64_t mismatches = 0;
+  const int64_t total = (int64_t{last} - first + 4) / 4;
+  for (int64_t i = 0; i < total; ++i) {
+    const __m128i q = DivideLanesByReciprocal(lanes, n);
+    // q d exact in 32 bits once q <= 65280 is checked too: lanes 0 and 2,
+    // then 1 and 3, back into order.
+    const __m128i even = _mm_mul_epu32(q, d);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(q, 32), d);
+    const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08),
+                                               _mm_shuffle_epi32(odd, 0x08));
+    const __m128i remainder = _mm_sub_epi32(n, product);
+    bad = _mm_or_si128(bad, _mm_cmpgt_epi32(q, largestQuotient));
+    bad = _mm_or_si128(bad, _mm_cmpgt_epi32(zero, remainder));
+    bad = _mm_or_si128(bad, _mm_cmpgt_epi32(remainder, largestRemainder));
+    n = _mm_add_epi32(n, _mm_set1_epi32(4));
+    if ((i & 0xFFFF) == 0xFFFF || i + 1 == total) {
+      alignas(16) int32_t flags[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(flags), bad);
+      for (int32_t lane = 0; lane < 4; ++lane) {
+        mismatches += flags[lane] != 0;
+      }
+      bad = zero;
+    }
+  }
+  return mismatches;
+}
+
+// Every dividend a pass can produce: a column pass divides S2 of 0 to
+// 65280 r^2, a row pass 256 times a tent of 0 to 255 r^2, which lies in the
+// same range. So the lanes are checked over all of it, for every radius.
+TEST(ReciprocalLanes, DivideEveryDividendOfEveryPassExactly) {
+  for (int32_t r = 2; r <= 50; ++r) {
+    const int32_t d = r * r;
+    EXPECT_EQ(LaneMismatchesOver(d, 0, 65280 * d), 0) << "d " << d;
+  }
+}
+
+// The same quotients as the scalar division, lane by lane, at the top of the
+// non-negative range and on a random sample of it.
+TEST(ReciprocalLanes, AgreeWithTheScalarDivisionAcrossTheRange) {
+  std::mt19937 random(7201);
+  std::uniform_int_distribution<int32_t> any(0, kMax);
+  for (int32_t r = 2; r <= 50; ++r) {
+    const int32_t d = r * r;
+    const ReciprocalDivisor scalar = PrepareReciprocalDivisor(d);
+    const ReciprocalLanes lanes = PrepareReciprocalLanes(scalar);
+    int64_t mismatches = 0;
+    for (int32_t i = 0; i < 20000; ++i) {
+      alignas(16) int32_t n[4] = {any(random), any(random), kMax - i, i};
+      alignas(16) int32_t q[4];
+      _mm_store_si128(
+          reinterpret_cast<__m128i*>(q),
+          DivideLanesByReciprocal(
+              lanes, _mm_load_si128(reinterpret_cast<const __m128i*>(n))));
+      for (int32_t lane = 0; lane < 4; ++lane) {
+        mismatches += q[lane] != DivideByReciprocal(scalar, n[lane]);
+        mismatches += q[lane] != n[lane] / d;
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << "d " << d;
+  }
+}
+
+TEST(ReciprocalLanes, LimitHeightsAsTheScalarStoreDoes) {
+  const int32_t values[] = {0,     1,     255,     32767,    32768,
+                            32769, 65279, 65280,   65281,    65535,
+                            65536, 70000, 1000000, kMax - 1, kMax};
+  for (const int32_t low : values) {
+    for (const int32_t high : values) {
+      alignas(16) int32_t in[8] = {low, high, low, high, high, low, 7, high};
+      alignas(16) uint16_t out[8];
+      _mm_store_si128(
+          reinterpret_cast<__m128i*>(out),
+          LimitHeightLanes(
+              _mm_load_si128(reinterpret_cast<const __m128i*>(in)),
+              _mm_load_si128(reinterpret_cast<const __m128i*>(in + 4))));
+      for (int32_t lane = 0; lane < 8; ++lane) {
+        EXPECT_EQ(out[lane], LimitHeight(in[lane])) << "value " << in[lane];
+      }
+    }
+  }
+}
+
+}  // namespace
+
+#else
+
+TEST(ReciprocalLanes, NeedSse2) { GTEST_SKIP() << "built without SSE2"; }
+
+#endif

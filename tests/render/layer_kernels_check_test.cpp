@@ -1,0 +1,109 @@
+// The job's vectorised alpha extraction and layer write against the plain
+// loops, byte for byte: every width up to past three vectors, rows in either
+// direction with slack between them, random pixels, guard bytes around the
+// image and the maps.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "render/bevel_job.h"
+
+namespace {
+
+constexpr int32_t kGuard = 64;  // guard bytes before and after each buffer
+constexpr int32_t kRowSlack = 12;
+constexpr uint8_t kMark = 0xA5;
+
+// An image of random pixels inside guards; rows go down memory or up it.
+struct TestImage {
+  std::vector<uint8_t> memory;
+  LayerImage view{};
+
+  TestImage(int32_t w, int32_t h, bool upward, std::mt19937* random) {
+    const int32_t rowBytes = 4 * w + kRowSlack;
+    memory.assign(static_cast<size_t>(rowBytes) * h + 2 * kGuard, kMark);
+    std::uniform_int_distribution<int32_t> byte(0, 255);
+    for (size_t k = kGuard; k + kGuard < memory.size(); ++k) {
+      memory[k] = static_cast<uint8_t>(byte(*random));
+    }
+    uint8_t* first = memory.data() + kGuard;
+    if (upward) {
+      first += static_cast<size_t>(rowBytes) * (h - 1);
+    }
+    view.pixels = reinterpret_cast<Pixel8*>(first);
+    view.rowBytes = upward ? -rowBytes : rowBytes;
+    view.width = w;
+    view.height = h;
+  }
+};
+
+TEST(LayerKernelsCheck, AlphaExtractionMatchesThePlainLoop) {
+  std::mt19937 random(7401);
+  for (const bool upward : {false, true}) {
+    for (int32_t w = 1; w <= 53; ++w) {
+      for (int32_t h = 1; h <= 3; ++h) {
+        const TestImage image(w, h, upward, &random);
+        const size_t size = static_cast<size_t>(w) * h + 2 * kGuard;
+        std::vector<uint8_t> plain(size, kMark);
+        std::vector<uint8_t> fast(size, kMark);
+        EXPECT_EQ(ExtractAlphaMapPlain(&image.view, plain.data() + kGuard), 0);
+        EXPECT_EQ(ExtractAlphaMap(&image.view, fast.data() + kGuard), 0);
+        EXPECT_EQ(plain, fast)
+            << "w " << w << ", h " << h << ", upward " << upward;
+      }
+    }
+  }
+}
+
+TEST(LayerKernelsCheck, LayerWriteMatchesThePlainLoop) {
+  std::mt19937 random(7402);
+  std::uniform_int_distribution<int32_t> byte(0, 255);
+  for (const bool upward : {false, true}) {
+    for (int32_t w = 1; w <= 53; ++w) {
+      for (int32_t h = 1; h <= 3; ++h) {
+        // The plane with a guard, and random values in its slack column.
+        std::vector<uint8_t> plane(static_cast<size_t>(w) * h + 2 * kGuard,
+                                   kMark);
+        for (size_t k = kGuard; k + kGuard < plane.size(); ++k) {
+          plane[k] = static_cast<uint8_t>(byte(random));
+        }
+        const Pixel8 color = {static_cast<uint8_t>(byte(random)),
+                              static_cast<uint8_t>(byte(random)),
+                              static_cast<uint8_t>(byte(random)),
+                              static_cast<uint8_t>(byte(random))};
+        TestImage plain(w, h, upward, &random);
+        TestImage fast = plain;
+        fast.view.pixels = reinterpret_cast<Pixel8*>(
+            fast.memory.data() +
+            (reinterpret_cast<uint8_t*>(plain.view.pixels) -
+             plain.memory.data()));
+        EXPECT_EQ(
+            WriteBevelLayerPlain(plane.data() + kGuard, &color, &plain.view),
+            0);
+        EXPECT_EQ(WriteBevelLayer(plane.data() + kGuard, &color, &fast.view),
+                  0);
+        EXPECT_EQ(plain.memory, fast.memory)
+            << "w " << w << ", h " << h << ", upward " << upward;
+      }
+    }
+  }
+}
+
+// An empty image is neither read nor written.
+TEST(LayerKernelsCheck, EmptyImagesAreLeftAlone) {
+  std::vector<uint8_t> map(16, kMark);
+  const Pixel8 color = {1, 2, 3, 4};
+  for (const auto& [w, h] :
+       {std::pair{0, 5}, std::pair{5, 0}, std::pair{-1, 3}, std::pair{3, -2}}) {
+    LayerImage image{};
+    image.width = w;
+    image.height = h;
+    EXPECT_EQ(ExtractAlphaMap(&image, map.data()), 0);
+    EXPECT_EQ(WriteBevelLayer(map.data(), &color, &image), 0);
+  }
+  EXPECT_EQ(map, std::vector<uint8_t>(16, kMark));
+}
+
+}  // namespace

@@ -15,17 +15,19 @@ setup:
 windows-deps: setup
 	@JOBS=$(JOBS) bash tools/build-spng-mingw.sh
 
+# A test stopped by its time limit (wine can leave a program hanging before
+# it starts) runs once more; a failure is a failure.
 test: setup windows-deps
 	@set -e; for p in $(TEST_PRESETS); do \
 	  cmake --preset $$p >/dev/null; \
 	  cmake --build --preset $$p -j $(JOBS); \
-	  ctest --preset $$p -j $(JOBS); \
+	  ctest --preset $$p -j $(JOBS) --repeat after-timeout:2; \
 	done
 
 $(TEST_PRESETS:%=test-%): test-%: setup
 	cmake --preset $* >/dev/null
 	cmake --build --preset $* -j $(JOBS)
-	ctest --preset $*
+	ctest --preset $* --repeat after-timeout:2
 
 test-windows: windows-deps
 

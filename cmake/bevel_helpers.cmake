@@ -30,8 +30,10 @@ function(bevel_add_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
   if(WIN32)
-    # Runs under wine, in the prefix the fixture makes first.
+    # Runs under wine, in the prefix the fixture makes first. A program
+    # that wine leaves hanging is stopped rather than waited for.
     set_tests_properties(${name} PROPERTIES
-                         FIXTURES_REQUIRED ${BEVEL_WINE_FIXTURE})
+                         FIXTURES_REQUIRED ${BEVEL_WINE_FIXTURE}
+                         TIMEOUT 120)
   endif()
 endfunction()

@@ -48,6 +48,13 @@ int64_t AliveHandleCount();
 // String-table objects currently alive.
 int64_t AliveStringTableCount();
 
+// New handle memory is filled with a non-zero pattern (on by default), so a
+// plug-in that forgets to zero a buffer shows it; a benchmark may turn it
+// off. Disposed memory is kept in a small pool for requests of the same
+// size; ReleasePooledMemory gives it back.
+void FillFreshHandleMemory(bool fill);
+void ReleasePooledMemory();
+
 // Faults stay set until ResetFaults, except the nth-request ones, which fire
 // once.
 
@@ -143,6 +150,18 @@ struct RenderResult {
   // Frame setup asked for an output devhost does not allocate (error
   // kServiceError, failedCommand frame setup, message says the size).
   bool outputRefused = false;
+  // The output was within devhost's limits, but there was no memory for it
+  // (error kServiceError, failedCommand frame setup, no render).
+  bool outputUnallocated = false;
+};
+
+// What frame setup asks for a layer of a given size.
+struct FramePlan {
+  HostError error = 0;
+  PluginReplyRecord reply{};
+  int32_t width = 0;
+  int32_t height = 0;
+  bool allowed = false;  // frame setup succeeded and devhost renders the size
 };
 
 // One host session with a plug-in entry point: global setup, parameter
@@ -169,7 +188,13 @@ class Session {
   HostError GlobalSetdown();
   // An output size that is not positive, over 30000 on a side or over 2^26
   // pixels ends the frame with kServiceError (failedCommand frame setup).
+  // The layer is viewed, not copied: it must stay unchanged meanwhile.
   RenderResult Render(const RenderRequest& request);
+  // Frame setup alone for a layer of this size, before it is read: the
+  // output a render of it would get.
+  FramePlan PlanFrame(int32_t layerWidth, int32_t layerHeight,
+                      const ParamValues& values, Ratio downsampleX,
+                      Ratio downsampleY);
 
   // The records parameter setup added, in order. A popup's choice names
   // point into the string table, so they are valid until global setdown.

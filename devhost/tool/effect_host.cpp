@@ -124,12 +124,39 @@ int EffectHost::Render(const RenderRequest& request, const std::string& subject,
                                std::to_string(result->frameHeight) +
                                " pixels, more than devhost renders");
     code = kExitUsage;
+  } else if (result->outputUnallocated) {
+    ReportFailure(subject, "not enough memory for the output image (" +
+                               std::to_string(result->frameWidth) + " x " +
+                               std::to_string(result->frameHeight) +
+                               " pixels)");
+    code = kExitUsage;
   } else if (result->error != kHostOk) {
     const char* command =
         result->failedCommand == kCommandFrameSetup ? "frame setup" : "render";
     ReportFailure(subject,
                   CommandFailure(command, result->error, result->reply));
     code = kExitPluginError;
+  }
+  return NoMisuse() ? code : kExitPluginFault;
+}
+
+int EffectHost::CheckFrame(int32_t width, int32_t height,
+                           const EffectSettings& settings,
+                           const std::string& subject) {
+  const FramePlan plan =
+      session_->PlanFrame(width, height, settings.values, settings.downsampleX,
+                          settings.downsampleY);
+  int code = kExitDone;
+  if (plan.error != kHostOk) {
+    ReportFailure(subject,
+                  CommandFailure("frame setup", plan.error, plan.reply));
+    code = kExitPluginError;
+  } else if (!plan.allowed) {
+    ReportFailure(subject, "frame setup asked for an output of " +
+                               std::to_string(plan.width) + " x " +
+                               std::to_string(plan.height) +
+                               " pixels, more than devhost renders");
+    code = kExitUsage;
   }
   return NoMisuse() ? code : kExitPluginFault;
 }

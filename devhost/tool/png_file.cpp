@@ -18,6 +18,8 @@
 #include <system_error>
 #include <vector>
 
+#include "devhost/tool/platform.h"
+
 namespace devhost {
 namespace {
 
@@ -279,22 +281,85 @@ std::string LayerSizeText(uint32_t width, uint32_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
-// A name beside `path` that nothing uses yet.
-std::string TemporaryNameFor(const fs::path& path) {
-  static std::mt19937_64 draw{std::random_device{}()};
+// Temporary files are named ".NAME.PID-XXXXXXXX.tmp" beside the output
+// NAME, by the process PID; NAME is cut short (at a character's start)
+// where the whole would pass the file system's name limit.
+constexpr size_t kTemporaryTail = 1 + 10 + 1 + 8 + 4;  // ".PID-XXXXXXXX.tmp"
+
+// The part of the output's name that its temporary names start with.
+std::string TemporaryStem(const std::string& name, size_t longestName) {
+  const size_t room =
+      longestName > kTemporaryTail + 1 ? longestName - kTemporaryTail - 1 : 1;
+  if (name.size() <= room) {
+    return "." + name;
+  }
+  size_t cut = room;
+  while (cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+    --cut;  // not inside a UTF-8 sequence
+  }
+  return "." + name.substr(0, cut);
+}
+
+// A temporary name beside `path` that nothing uses yet.
+std::string TemporaryNameFor(const fs::path& path, const fs::path& folder) {
+  static std::mt19937 draw{std::random_device{}()};
+  const std::string stem =
+      TemporaryStem(path.filename().string(), LongestFileName(folder.string()));
   std::error_code error;
   for (;;) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof(suffix), ".%016llx.tmp",
-                  static_cast<unsigned long long>(draw()));
-    // Built by appending: a chain of string temporaries here draws a false
-    // overlap warning from GCC 12 at -O3.
-    std::string name = ".";
-    name.append(path.filename().string());
-    name.append(suffix);
-    fs::path candidate = path.parent_path() / name;
+    char tail[32];
+    std::snprintf(tail, sizeof(tail), ".%lu-%08lx.tmp", CurrentProcessId(),
+                  static_cast<unsigned long>(draw()));
+    fs::path candidate = folder / (stem + tail);
     if (!fs::exists(candidate, error)) {
       return candidate.string();
+    }
+  }
+}
+
+// The id of the process that made `name`, when it is one of devhost's
+// temporary names for an output whose names start with `stem`; else 0.
+unsigned long TemporaryOwner(const std::string& name, const std::string& stem) {
+  if (name.size() <= stem.size() + 1 ||
+      name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '.') {
+    return 0;
+  }
+  const std::string tail = name.substr(stem.size() + 1);
+  unsigned long id = 0;
+  size_t at = 0;
+  while (at < tail.size() && at < 10 && std::isdigit(uint8_t(tail[at]))) {
+    id = id * 10 + static_cast<unsigned long>(tail[at] - '0');
+    ++at;
+  }
+  if (at == 0 || tail.size() != at + 1 + 8 + 4 || tail[at] != '-' ||
+      tail.compare(at + 9, 4, ".tmp") != 0) {
+    return 0;
+  }
+  for (size_t i = at + 1; i < at + 9; ++i) {
+    if (!std::isxdigit(uint8_t(tail[i]))) {
+      return 0;
+    }
+  }
+  return id;
+}
+
+// Removes what an earlier write of `path` left behind when it was killed
+// between writing its temporary file and renaming it: devhost's temporary
+// names for this output whose process no longer runs.
+void RemoveLeftovers(const fs::path& path) {
+  const fs::path folder =
+      path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const std::string stem =
+      TemporaryStem(path.filename().string(), LongestFileName(folder.string()));
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const unsigned long owner =
+        TemporaryOwner(entry->path().filename().string(), stem);
+    if (owner != 0 && owner != CurrentProcessId() && !ProcessIsAlive(owner) &&
+        entry->is_regular_file(error)) {
+      std::error_code ignored;
+      fs::remove(entry->path(), ignored);
     }
   }
 }
@@ -495,32 +560,45 @@ bool PendingPng::Prepare(const std::string& path, const Image& image,
     *why = "not a regular file; devhost only ever replaces files";
     return false;
   }
+  // The temporary file goes beside the output, on its file system, so that
+  // the rename replaces it in one step.
   const fs::path folder =
       target.has_parent_path() ? target.parent_path() : fs::path(".");
   if (!fs::is_directory(folder, error)) {
     *why = "cannot be written: no folder " + folder.string();
     return false;
   }
-  const std::vector<unsigned char> file = Encode(image, why);
+  std::vector<unsigned char> file;
+  try {
+    file = Encode(image, why);
+  } catch (const std::bad_alloc&) {
+    *why = "cannot be written: not enough memory to encode the image";
+    return false;
+  }
   if (file.empty()) {
     return false;
   }
   path_ = path;
-  temporary_ = TemporaryNameFor(target);
+  temporary_ = TemporaryNameFor(target, folder);
   std::FILE* out = std::fopen(temporary_.c_str(), "wb");
   if (out == nullptr) {
     *why = std::string("cannot be written: ") + std::strerror(errno);
     temporary_.clear();
     return false;
   }
-  const bool written =
-      std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  written = written && SyncToDisk(out);
   const int writeErrno = errno;
   const bool closed = std::fclose(out) == 0;
   if (!written || !closed) {
     *why = std::string("cannot be written: ") +
            std::strerror(written ? errno : writeErrno);
     return false;  // the destructor removes the temporary file
+  }
+  // A replaced output keeps its mode and, where this user may, its owner.
+  if (fs::is_regular_file(status)) {
+    fs::permissions(temporary_, status.permissions(), error);
+    KeepOwner(path_, temporary_);
   }
   return true;
 }
@@ -533,6 +611,7 @@ bool PendingPng::Commit(std::string* why) {
     return false;
   }
   temporary_.clear();
+  RemoveLeftovers(fs::path(path_));
   return true;
 }
 

@@ -75,6 +75,18 @@ void FailCopyImage(HostError code);
 // Clears every fault above (not the accounting).
 void ResetFaults();
 
+// Calls made to the services that can be failed above, since the last
+// ResetServiceCalls: what a sweep refuses one by one.
+struct ServiceCalls {
+  int newHandle = 0;
+  int createStringTable = 0;
+  int addParameter = 0;
+  int fillImage = 0;
+  int copyImage = 0;
+};
+ServiceCalls CountedServiceCalls();
+void ResetServiceCalls();
+
 // Misuse devhost caught: a double dispose, the dispose or lock of an unknown
 // handle, the release of an unknown or released string table, a get-string
 // of an unknown object or id, an unknown effect handle, ... One line each.
@@ -203,6 +215,9 @@ class Session {
   std::string Message() const;  // the reply's message
   // The call record; Render sets its downsample ratios and input origin.
   HostCallRecord& Call();
+  // The flags every command's fresh reply starts with (0 unless set), so
+  // that a test sees which bits a command adds and that it clears none.
+  void SetStartingReplyFlags(uint32_t flags);
   // Handles and string-table objects made during this session's commands
   // and still alive (safe while other sessions run on other threads).
   int64_t AliveHandles() const;

@@ -104,6 +104,8 @@ struct Books {
 
   std::vector<std::string> misuse;
 
+  ServiceCalls calls;
+
   // Faults.
   int refuseNthHandle = 0;
   int handleRequestsSeen = 0;
@@ -268,6 +270,7 @@ HostHandle NewHandle(uint32_t size) {
   Books& books = TheBooks();
   std::lock_guard<std::mutex> lock(books.mutex);
   ++books.handleRequestsSeen;
+  ++books.calls.newHandle;
   if (books.refuseNthHandle != 0 &&
       books.handleRequestsSeen == books.refuseNthHandle) {
     books.refuseNthHandle = 0;
@@ -380,6 +383,7 @@ HostError CreateStringTable(const StringTable* table, int32_t, const char* name,
                             int32_t, uint32_t* object) {
   Books& books = TheBooks();
   std::lock_guard<std::mutex> lock(books.mutex);
+  ++books.calls.createStringTable;
   try {
     if (object == nullptr) {
       ReportLocked(books, "create string table: no place for the object");
@@ -501,6 +505,7 @@ HostError AddParameter(uint32_t effect, int32_t index,
     return kServiceError;
   }
   ++books.addParameterCallsSeen;
+  ++books.calls.addParameter;
   if (books.failNthAddParameter != 0 &&
       books.addParameterCallsSeen == books.failNthAddParameter) {
     books.failNthAddParameter = 0;
@@ -553,6 +558,7 @@ HostError FillImage(uint32_t effect, const Pixel8* color, const Rect16* area,
   {
     Books& books = TheBooks();
     std::lock_guard<std::mutex> lock(books.mutex);
+    ++books.calls.fillImage;
     if (books.fillError != 0) {
       return books.fillError;
     }
@@ -594,6 +600,7 @@ HostError CopyImage(uint32_t effect, const LayerImage* source,
   {
     Books& books = TheBooks();
     std::lock_guard<std::mutex> lock(books.mutex);
+    ++books.calls.copyImage;
     if (books.copyError != 0) {
       return books.copyError;
     }
@@ -829,6 +836,18 @@ void ResetFaults() {
   books.addParameterError = 0;
   books.fillError = 0;
   books.copyError = 0;
+}
+
+ServiceCalls CountedServiceCalls() {
+  Books& books = TheBooks();
+  std::lock_guard<std::mutex> lock(books.mutex);
+  return books.calls;
+}
+
+void ResetServiceCalls() {
+  Books& books = TheBooks();
+  std::lock_guard<std::mutex> lock(books.mutex);
+  books.calls = {};
 }
 
 std::vector<std::string> TakeMisuseReports() {

@@ -153,6 +153,7 @@ struct Session::State {
   PluginReplyRecord reply{};
   HostHandle globalState = nullptr;
   bool live = false;  // global setup succeeded and setdown has not run
+  uint32_t startingFlags = 0;
   std::vector<ParamRecord> declared;
 
   // Runs one command with the same global-state handle in both records and
@@ -160,6 +161,7 @@ struct Session::State {
   HostError Run(int32_t command, ParamList params, LayerImage* output) {
     reply = PluginReplyRecord{};
     reply.globalState = globalState;
+    reply.flags = startingFlags;
     call.globalState = globalState;
     unsigned char before[sizeof(HostCallRecord)];
     std::memcpy(before, &call, sizeof(call));
@@ -439,6 +441,10 @@ const PluginReplyRecord& Session::Reply() const { return state_->reply; }
 std::string Session::Message() const { return MessageOf(state_->reply); }
 
 HostCallRecord& Session::Call() { return state_->call; }
+
+void Session::SetStartingReplyFlags(uint32_t flags) {
+  state_->startingFlags = flags;
+}
 
 int64_t Session::AliveHandles() const {
   return internal::CountsOf(state_->id).handles;

@@ -47,6 +47,16 @@ std::vector<ParamRecord> AddedParams(uint32_t effect);
 int64_t AliveHandleCount();
 // String-table objects currently alive.
 int64_t AliveStringTableCount();
+// What the handle books hold: live handles, disposed ones still
+// remembered, and freed blocks waiting in the pool. Bounded however long a
+// session runs.
+struct HandleBooks {
+  int64_t live = 0;
+  int64_t remembered = 0;
+  int64_t pooledBlocks = 0;
+  int64_t pooledBytes = 0;
+};
+HandleBooks HandleBooksNow();
 
 // New handle memory is filled with a non-zero pattern (on by default), so a
 // plug-in that forgets to zero a buffer shows it; a benchmark may turn it

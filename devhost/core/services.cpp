@@ -777,6 +777,17 @@ void RefuseNthHandleRequest(int n) {
   books.handleRequestsSeen = 0;
 }
 
+HandleBooks HandleBooksNow() {
+  Books& books = TheBooks();
+  std::lock_guard<std::mutex> lock(books.mutex);
+  HandleBooks now;
+  now.live = static_cast<int64_t>(books.handles.size());
+  now.remembered = static_cast<int64_t>(books.disposed.size());
+  now.pooledBlocks = static_cast<int64_t>(books.pool.size());
+  now.pooledBytes = static_cast<int64_t>(books.pooledBytes);
+  return now;
+}
+
 void FillFreshHandleMemory(bool fill) {
   Books& books = TheBooks();
   std::lock_guard<std::mutex> lock(books.mutex);

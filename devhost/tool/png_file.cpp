@@ -212,6 +212,10 @@ bool InflatesWithin(const unsigned char* stream, size_t length, size_t limit,
 bool KeepDecodedChunks(std::vector<unsigned char>* bytes, std::string* why) {
   unsigned char* file = bytes->data();
   const size_t size = bytes->size();
+  if (size < sizeof(kSignature)) {
+    *why = "truncated PNG file";
+    return false;
+  }
   size_t read = sizeof(kSignature);
   size_t kept = sizeof(kSignature);
   size_t inflatedInAll = 0;
@@ -290,14 +294,18 @@ constexpr size_t kTemporaryTail = 1 + 10 + 1 + 8 + 4;  // ".PID-XXXXXXXX.tmp"
 std::string TemporaryStem(const std::string& name, size_t longestName) {
   const size_t room =
       longestName > kTemporaryTail + 1 ? longestName - kTemporaryTail - 1 : 1;
-  if (name.size() <= room) {
-    return "." + name;
+  size_t cut = name.size();
+  if (cut > room) {
+    cut = room;
+    while (cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
+      --cut;  // not inside a UTF-8 sequence
+    }
   }
-  size_t cut = room;
-  while (cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) {
-    --cut;  // not inside a UTF-8 sequence
-  }
-  return "." + name.substr(0, cut);
+  // Built by appending: a chain of string temporaries here draws a false
+  // overlap warning from GCC 12 at -O3.
+  std::string stem = ".";
+  stem.append(name, 0, cut);
+  return stem;
 }
 
 // A temporary name beside `path` that nothing uses yet.
@@ -310,7 +318,9 @@ std::string TemporaryNameFor(const fs::path& path, const fs::path& folder) {
     char tail[32];
     std::snprintf(tail, sizeof(tail), ".%lu-%08lx.tmp", CurrentProcessId(),
                   static_cast<unsigned long>(draw()));
-    fs::path candidate = folder / (stem + tail);
+    std::string name = stem;
+    name.append(tail);
+    fs::path candidate = folder / name;
     if (!fs::exists(candidate, error)) {
       return candidate.string();
     }

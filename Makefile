@@ -42,10 +42,12 @@ fuzz: fuzz-build
 	@bash fuzz/run.sh $(FUZZ_SECONDS) long
 
 # devhost as shipped, without sanitizers: valgrind's memcheck over the demo
-# and a failing render, and renders under ulimit -v.
+# and a failing render, renders under ulimit -v, and the peak memory of a
+# 3840 x 2160 render.
 test-release: release
 	@bash tests/devhost/valgrind_renders.sh build/release/devhost/devhost
 	@bash tests/devhost/memory_limits.sh build/release/devhost/devhost
+	@bash tests/devhost/peak_memory.sh build/release/devhost/devhost
 
 # Ten thousand renders in one process, in the release build (SOAK_RENDERS).
 SOAK_RENDERS ?= 10000

@@ -14,15 +14,25 @@
 #include <unordered_set>
 #include <utility>
 
-#if defined(__has_include)
+// Memory waiting in the pool is no one's: the address sanitizer and
+// valgrind report a plug-in that touches it after the dispose.
 #if __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
-#endif
 #endif
 #ifndef ASAN_POISON_MEMORY_REGION
 #define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
 #define ASAN_UNPOISON_MEMORY_REGION(address, size) \
   ((void)(address), (void)(size))
+#endif
+#if __has_include(<valgrind/memcheck.h>) && !defined(_WIN32)
+#include <valgrind/memcheck.h>
+#define VALGRIND_HIDE(address, size) \
+  (void)VALGRIND_MAKE_MEM_NOACCESS(address, size)
+#define VALGRIND_SHOW(address, size) \
+  (void)VALGRIND_MAKE_MEM_UNDEFINED(address, size)
+#else
+#define VALGRIND_HIDE(address, size) ((void)(address), (void)(size))
+#define VALGRIND_SHOW(address, size) ((void)(address), (void)(size))
 #endif
 
 #include "devhost/core/bookkeeping.h"
@@ -225,6 +235,7 @@ std::unique_ptr<unsigned char[]> TakeMemoryLocked(Books& books, uint32_t size) {
       books.pooledBytes -= size;
       books.pool.erase(block);
       ASAN_UNPOISON_MEMORY_REGION(memory.get(), size);
+      VALGRIND_SHOW(memory.get(), size);
       return memory;
     }
   }
@@ -250,6 +261,7 @@ void PoolMemoryLocked(Books& books, std::unique_ptr<unsigned char[]> memory,
     books.pool.pop_front();
   }
   ASAN_POISON_MEMORY_REGION(memory.get(), size);
+  VALGRIND_HIDE(memory.get(), size);
   books.pool.push_back({std::move(memory), size});
   books.pooledBytes += size;
 }

@@ -30,6 +30,9 @@ enum ExitCode : int {
 // The exit codes as --help and the README explain them.
 extern const char kExitCodesText[];
 
+// The text with each control character shown as an escape ("\x1b").
+std::string Printable(const std::string& text);
+
 // One line on standard error: "devhost: SUBJECT: WHAT", or "devhost: WHAT"
 // when the subject is empty (WHAT then names it).
 void ReportFailure(const std::string& subject, const std::string& what);

@@ -101,7 +101,8 @@ int WriteOutput(const std::string& path, const Image& image) {
     ReportFailure(Named(path), why);
     return kExitUsage;
   }
-  std::printf("wrote %s (%s)\n", path.c_str(), SizeText(image).c_str());
+  std::printf("wrote %s (%s)\n", Printable(path).c_str(),
+              SizeText(image).c_str());
   return kExitDone;
 }
 

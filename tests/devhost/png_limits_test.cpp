@@ -278,6 +278,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "damaged PNG file: the header is not the first chunk"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A file name cannot move the terminal's cursor: its control characters
+// are shown as escapes, in a report and in what was written.
+TEST_F(PngLimits, ControlCharactersInNamesAreShownEscaped) {
+  Put("in.png", Small());
+  const Outcome missing =
+      Devhost("render \"$(printf 'n\\033[2J.png')\" out.png");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "devhost: n\\x1b[2J.png: no such file\n");
+  const Outcome written =
+      Devhost("render in.png \"$(printf 'o\\033[2J.png')\"");
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_THAT(written.out, HasSubstr("wrote o\\x1b[2J.png (18 x 17)"));
+  EXPECT_EQ(written.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(Files(), (std::set<std::string>{"in.png", "o\x1b[2J.png"}));
+}
+
 // --- Writing
 // ------------------------------------------------------------------
 

@@ -33,6 +33,14 @@ constexpr uint64_t kLargestLayerPixels = uint64_t{1} << 26;
 // when stored without compression, and room for what else a file holds.
 constexpr uintmax_t kLargestFileBytes = uintmax_t{512} << 20;
 
+// A fuzzing build takes any checksum, so that the fuzzer's changes reach
+// what lies past the checks instead of stopping at them.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool kCheckChecksums = false;
+#else
+constexpr bool kCheckChecksums = true;
+#endif
+
 constexpr unsigned char kSignature[8] = {0x89, 'P',  'N',  'G',
                                          '\r', '\n', 0x1A, '\n'};
 
@@ -243,7 +251,7 @@ bool KeepDecodedChunks(std::vector<unsigned char>* bytes, std::string* why) {
     const uint32_t stored = BigEndian32(data + length);
     const uLong computed =
         crc32(crc32(0, type, 4), data, static_cast<uInt>(length));
-    if (stored != computed) {
+    if (kCheckChecksums && stored != computed) {
       *why = "damaged PNG file: a chunk's checksum is wrong";
       return false;
     }
@@ -488,7 +496,8 @@ bool DecodePng(const PngSource& source, Image* layer, std::string* why) {
   // A damaged chunk is a damaged file, whatever the chunk: the decoder
   // would otherwise drop an ancillary chunk with a wrong checksum unsaid.
   if (error == 0) {
-    error = spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+    const int action = kCheckChecksums ? SPNG_CRC_ERROR : SPNG_CRC_USE;
+    error = spng_set_crc_action(context.get(), action, action);
   }
   if (error == 0) {
     error = spng_set_png_buffer(context.get(), source.chunks.data(),

@@ -278,6 +278,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "damaged PNG file: the header is not the first chunk"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A batch whose middle file's render fails (its job buffers are larger
+// than the host will give) goes on: the files before and after it are
+// written, the failed one is named, and the exit code says some failed.
+TEST_F(PngLimits, ABatchGoesOnPastAFailedRender) {
+  Put("a.png", Small());
+  Put("b.png", Gray(200, 150));
+  Put("c.png", Gray(7, 9));
+  const Outcome run = Devhost(
+      "batch a.png b.png c.png --out-dir o --refuse-handles-over 20000");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_THAT(run.err,
+              HasSubstr("b.png: render failed with code 4: Not enough memory"));
+  EXPECT_THAT(run.out, HasSubstr("2 written to o, 1 failed"));
+  EXPECT_TRUE(fs::exists(At("o/a.png")));
+  EXPECT_FALSE(fs::exists(At("o/b.png")));
+  EXPECT_TRUE(fs::exists(At("o/c.png")));
+}
+
 // A file name cannot move the terminal's cursor: its control characters
 // are shown as escapes, in a report and in what was written.
 TEST_F(PngLimits, ControlCharactersInNamesAreShownEscaped) {

@@ -336,6 +336,22 @@ TEST_F(PngLimits, AReplacedOutputKeepsItsMode) {
   }
 }
 
+// Only a user who may give files away can keep another owner's: root.
+TEST_F(PngLimits, AReplacedOutputKeepsItsOwner) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "only root may keep another user's file theirs";
+  }
+  Put("in.png", Small());
+  Put("out.png", {1, 2, 3});
+  ASSERT_EQ(chown(At("out.png").c_str(), 4321, 4322), 0);
+  const Outcome run = Devhost("render in.png out.png");
+  ASSERT_EQ(run.status, 0) << run.err;
+  struct stat status;
+  ASSERT_EQ(stat(At("out.png").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 4321u);
+  EXPECT_EQ(status.st_gid, 4322u);
+}
+
 // What a write killed before its rename leaves is cleared by the next
 // write of that output; the temporary names of a write still running, of
 // other outputs, and files of other names stay.

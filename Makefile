@@ -3,7 +3,8 @@
 TEST_PRESETS := asan m32 tsan windows
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup windows-deps test demo bench bench-m32 format clean $(TEST_PRESETS:%=test-%) release
+.PHONY: all setup windows-deps test demo bench bench-m32 format clean $(TEST_PRESETS:%=test-%) release \
+	fuzz fuzz-build test-fuzz soak test-release
 
 all: test
 
@@ -23,6 +24,39 @@ test: setup windows-deps
 	  cmake --build --preset $$p -j $(JOBS); \
 	  ctest --preset $$p -j $(JOBS) --repeat after-timeout:2; \
 	done
+	@$(MAKE) --no-print-directory test-fuzz test-release
+
+# The fuzz targets (clang's libFuzzer with AddressSanitizer and
+# UndefinedBehaviorSanitizer). make test runs each for FUZZ_SHORT_SECONDS
+# from the committed seeds; make fuzz runs them for FUZZ_SECONDS (ten
+# minutes) and keeps what they learn in build/fuzz/corpus/.
+FUZZ_SECONDS ?= 600
+FUZZ_SHORT_SECONDS ?= 45
+
+fuzz-build: setup
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+
+test-fuzz: fuzz-build
+	@bash fuzz/run.sh $(FUZZ_SHORT_SECONDS) short
+
+fuzz: fuzz-build
+	@bash fuzz/run.sh $(FUZZ_SECONDS) long
+
+# devhost as shipped, without sanitizers: valgrind's memcheck over the demo
+# and a failing render, renders under ulimit -v, and the peak memory of a
+# 3840 x 2160 render.
+test-release: release
+	@bash tests/devhost/valgrind_renders.sh build/release/devhost/devhost
+	@bash tests/devhost/memory_limits.sh build/release/devhost/devhost
+	@bash tests/devhost/peak_memory.sh build/release/devhost/devhost
+
+# Ten thousand renders in one process, in the release build (SOAK_RENDERS).
+SOAK_RENDERS ?= 10000
+soak: setup
+	cmake --preset release -DBEVEL_BUILD_SOAK=ON >/dev/null
+	cmake --build --preset release -j $(JOBS) --target soak
+	./build/release/tests/soak/soak $(SOAK_RENDERS)
 
 $(TEST_PRESETS:%=test-%): test-%: setup
 	cmake --preset $* >/dev/null

@@ -1,5 +1,7 @@
 #include "render/handle_render.h"
 
+#include <cstdint>
+
 #include "host/param_layout.h"
 #include "render/bevel_job.h"
 #include "render/downsample_factor.h"
@@ -40,6 +42,13 @@ static void PlaceLayerCopy(const Rect16& content, int16_t originX,
   if (to.left < 0) {
     source->left = static_cast<int16_t>(source->left - to.left);
     to.left = 0;
+  }
+  // A left or top edge at 32767 lies past any output the host makes (its
+  // rectangle is empty), and the shift would wrap it to -32768, turning it
+  // into a rectangle outside the output: it is passed on unshifted.
+  if (to.left == INT16_MAX || to.top == INT16_MAX) {
+    *destination = to;
+    return;
   }
   destination->top = static_cast<int16_t>(to.top + 1);
   destination->left = static_cast<int16_t>(to.left + 1);

@@ -21,6 +21,9 @@ if [ "${1:-all}" != native ]; then
     # (tools/build-spng-mingw.sh).
     g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
     wine wine32:i386 dpkg-dev
+    # The fuzz build (clang's libFuzzer and sanitizer runtimes), and
+    # valgrind's memcheck over devhost.
+    clang libclang-rt-14-dev valgrind python3
   )
 fi
 

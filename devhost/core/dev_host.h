@@ -47,6 +47,23 @@ std::vector<ParamRecord> AddedParams(uint32_t effect);
 int64_t AliveHandleCount();
 // String-table objects currently alive.
 int64_t AliveStringTableCount();
+// What the handle books hold: live handles, disposed ones still
+// remembered, and freed blocks waiting in the pool. Bounded however long a
+// session runs.
+struct HandleBooks {
+  int64_t live = 0;
+  int64_t remembered = 0;
+  int64_t pooledBlocks = 0;
+  int64_t pooledBytes = 0;
+};
+HandleBooks HandleBooksNow();
+
+// New handle memory is filled with a non-zero pattern (on by default), so a
+// plug-in that forgets to zero a buffer shows it; a benchmark may turn it
+// off. Disposed memory is kept in a small pool for requests of the same
+// size; ReleasePooledMemory gives it back.
+void FillFreshHandleMemory(bool fill);
+void ReleasePooledMemory();
 
 // Faults stay set until ResetFaults, except the nth-request ones, which fire
 // once.
@@ -67,6 +84,18 @@ void FailFillImage(HostError code);
 void FailCopyImage(HostError code);
 // Clears every fault above (not the accounting).
 void ResetFaults();
+
+// Calls made to the services that can be failed above, since the last
+// ResetServiceCalls: what a sweep refuses one by one.
+struct ServiceCalls {
+  int newHandle = 0;
+  int createStringTable = 0;
+  int addParameter = 0;
+  int fillImage = 0;
+  int copyImage = 0;
+};
+ServiceCalls CountedServiceCalls();
+void ResetServiceCalls();
 
 // Misuse devhost caught: a double dispose, the dispose or lock of an unknown
 // handle, the release of an unknown or released string table, a get-string
@@ -143,6 +172,18 @@ struct RenderResult {
   // Frame setup asked for an output devhost does not allocate (error
   // kServiceError, failedCommand frame setup, message says the size).
   bool outputRefused = false;
+  // The output was within devhost's limits, but there was no memory for it
+  // (error kServiceError, failedCommand frame setup, no render).
+  bool outputUnallocated = false;
+};
+
+// What frame setup asks for a layer of a given size.
+struct FramePlan {
+  HostError error = 0;
+  PluginReplyRecord reply{};
+  int32_t width = 0;
+  int32_t height = 0;
+  bool allowed = false;  // frame setup succeeded and devhost renders the size
 };
 
 // One host session with a plug-in entry point: global setup, parameter
@@ -169,7 +210,13 @@ class Session {
   HostError GlobalSetdown();
   // An output size that is not positive, over 30000 on a side or over 2^26
   // pixels ends the frame with kServiceError (failedCommand frame setup).
+  // The layer is viewed, not copied: it must stay unchanged meanwhile.
   RenderResult Render(const RenderRequest& request);
+  // Frame setup alone for a layer of this size, before it is read: the
+  // output a render of it would get.
+  FramePlan PlanFrame(int32_t layerWidth, int32_t layerHeight,
+                      const ParamValues& values, Ratio downsampleX,
+                      Ratio downsampleY);
 
   // The records parameter setup added, in order. A popup's choice names
   // point into the string table, so they are valid until global setdown.
@@ -178,6 +225,9 @@ class Session {
   std::string Message() const;  // the reply's message
   // The call record; Render sets its downsample ratios and input origin.
   HostCallRecord& Call();
+  // The flags every command's fresh reply starts with (0 unless set), so
+  // that a test sees which bits a command adds and that it clears none.
+  void SetStartingReplyFlags(uint32_t flags);
   // Handles and string-table objects made during this session's commands
   // and still alive (safe while other sessions run on other threads).
   int64_t AliveHandles() const;

@@ -7,11 +7,33 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+
+// Memory waiting in the pool is no one's: the address sanitizer and
+// valgrind report a plug-in that touches it after the dispose.
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) \
+  ((void)(address), (void)(size))
+#endif
+#if __has_include(<valgrind/memcheck.h>) && !defined(_WIN32)
+#include <valgrind/memcheck.h>
+#define VALGRIND_HIDE(address, size) \
+  (void)VALGRIND_MAKE_MEM_NOACCESS(address, size)
+#define VALGRIND_SHOW(address, size) \
+  (void)VALGRIND_MAKE_MEM_UNDEFINED(address, size)
+#else
+#define VALGRIND_HIDE(address, size) ((void)(address), (void)(size))
+#define VALGRIND_SHOW(address, size) ((void)(address), (void)(size))
+#endif
 
 #include "devhost/core/bookkeeping.h"
 #include "devhost/core/dev_host.h"
@@ -25,6 +47,19 @@ constexpr unsigned char kFreshMemoryByte = 0xCD;
 
 // Requests above this are refused, as a host short of memory would.
 constexpr uint32_t kLargestHandle = uint32_t{1} << 30;
+
+// Disposed handles remembered, so that a second dispose or a lock after
+// the dispose is told apart from a call with a handle never made. Older
+// ones are forgotten (their slots are handed out again), so the books stay
+// bounded over a long session.
+constexpr size_t kRememberedDisposals = 1024;
+
+// Freed handle memory kept for reuse, as a host's pool keeps it: a render
+// that asks for the sizes of the one before takes no fresh pages. Blocks
+// are kept by exact size, so a plug-in that writes past its buffer is still
+// caught by the address sanitizer, and are poisoned while they wait.
+constexpr size_t kPooledBlocks = 16;
+constexpr size_t kPooledBytes = size_t{256} << 20;
 
 // Format and copy string write at most this many characters, then the NUL:
 // the reply's message buffer is the largest destination the plug-in has.
@@ -40,7 +75,11 @@ struct HandleEntry {
   std::unique_ptr<unsigned char[]> memory;
   uint32_t size = 0;
   uint64_t session = 0;
-  bool alive = false;
+};
+
+struct PooledBlock {
+  std::unique_ptr<unsigned char[]> memory;
+  uint32_t size = 0;
 };
 
 struct StringTableEntry {
@@ -51,11 +90,17 @@ struct StringTableEntry {
 struct Books {
   std::mutex mutex;
 
-  // Every handle ever made. Disposed entries stay (memory freed, slot kept
-  // and cleared), so a slot is never handed out twice and a second dispose
-  // is told apart from the dispose of a newer handle.
+  // The live handles.
   std::unordered_map<HostHandle, HandleEntry> handles;
   int64_t aliveHandles = 0;
+  // The slots of the last kRememberedDisposals disposed handles, oldest
+  // first, cleared; a slot is handed out again only once it leaves.
+  std::deque<std::unique_ptr<void*>> disposedSlots;
+  std::unordered_set<HostHandle> disposed;
+  // Freed memory waiting for a request of its size, oldest first.
+  std::deque<PooledBlock> pool;
+  size_t pooledBytes = 0;
+  bool fillFreshMemory = true;
 
   std::unordered_map<uint32_t, StringTableEntry> stringTables;
   std::unordered_set<uint32_t> releasedStringTables;
@@ -68,6 +113,8 @@ struct Books {
   uint64_t nextSession = 1;
 
   std::vector<std::string> misuse;
+
+  ServiceCalls calls;
 
   // Faults.
   int refuseNthHandle = 0;
@@ -179,10 +226,63 @@ void WriteBounded(char* destination, const std::string& text,
 
 // --- Services -------------------------------------------------------------
 
+// Memory of `size` bytes: a pooled block of that size, or a fresh one
+// (null when there is none to be had). Call with the mutex held.
+std::unique_ptr<unsigned char[]> TakeMemoryLocked(Books& books, uint32_t size) {
+  for (auto block = books.pool.begin(); block != books.pool.end(); ++block) {
+    if (block->size == size) {
+      std::unique_ptr<unsigned char[]> memory = std::move(block->memory);
+      books.pooledBytes -= size;
+      books.pool.erase(block);
+      ASAN_UNPOISON_MEMORY_REGION(memory.get(), size);
+      VALGRIND_SHOW(memory.get(), size);
+      return memory;
+    }
+  }
+  unsigned char* fresh = new (std::nothrow) unsigned char[size];
+  if (fresh == nullptr && !books.pool.empty()) {
+    // What waits in the pool is the host's to give back before refusing.
+    books.pool.clear();
+    books.pooledBytes = 0;
+    fresh = new (std::nothrow) unsigned char[size];
+  }
+  return std::unique_ptr<unsigned char[]>(fresh);
+}
+
+// Keeps disposed memory for a later request, within the pool's bounds.
+void PoolMemoryLocked(Books& books, std::unique_ptr<unsigned char[]> memory,
+                      uint32_t size) {
+  if (memory == nullptr || size == 0 || size > kPooledBytes) {
+    return;
+  }
+  while (!books.pool.empty() && (books.pool.size() >= kPooledBlocks ||
+                                 books.pooledBytes > kPooledBytes - size)) {
+    books.pooledBytes -= books.pool.front().size;
+    books.pool.pop_front();
+  }
+  ASAN_POISON_MEMORY_REGION(memory.get(), size);
+  VALGRIND_HIDE(memory.get(), size);
+  books.pool.push_back({std::move(memory), size});
+  books.pooledBytes += size;
+}
+
+// A slot for a new handle: the oldest remembered one once the memory of
+// disposals is full, else a new one.
+std::unique_ptr<void*> TakeSlotLocked(Books& books) {
+  if (books.disposedSlots.size() < kRememberedDisposals) {
+    return std::make_unique<void*>(nullptr);
+  }
+  std::unique_ptr<void*> slot = std::move(books.disposedSlots.front());
+  books.disposedSlots.pop_front();
+  books.disposed.erase(slot.get());
+  return slot;
+}
+
 HostHandle NewHandle(uint32_t size) {
   Books& books = TheBooks();
   std::lock_guard<std::mutex> lock(books.mutex);
   ++books.handleRequestsSeen;
+  ++books.calls.newHandle;
   if (books.refuseNthHandle != 0 &&
       books.handleRequestsSeen == books.refuseNthHandle) {
     books.refuseNthHandle = 0;
@@ -196,12 +296,17 @@ HostHandle NewHandle(uint32_t size) {
   }
   try {
     HandleEntry entry;
-    entry.memory.reset(new unsigned char[size]);
-    std::memset(entry.memory.get(), kFreshMemoryByte, size);
-    entry.slot = std::make_unique<void*>(entry.memory.get());
+    entry.memory = TakeMemoryLocked(books, size);
+    if (entry.memory == nullptr) {
+      return nullptr;
+    }
+    if (books.fillFreshMemory) {
+      std::memset(entry.memory.get(), kFreshMemoryByte, size);
+    }
+    entry.slot = TakeSlotLocked(books);
+    *entry.slot = entry.memory.get();
     entry.size = size;
     entry.session = tSession;
-    entry.alive = true;
     HostHandle handle = entry.slot.get();
     books.handles.emplace(handle, std::move(entry));
     ++books.aliveHandles;
@@ -216,17 +321,17 @@ HostHandle NewHandle(uint32_t size) {
 HandleEntry* LiveHandleLocked(Books& books, HostHandle handle,
                               const char* service) {
   auto found = books.handles.find(handle);
-  if (found == books.handles.end()) {
-    ReportLocked(books, Text("%s: unknown handle %p", service,
-                             static_cast<void*>(handle)));
-    return nullptr;
+  if (found != books.handles.end()) {
+    return &found->second;
   }
-  if (!found->second.alive) {
+  if (books.disposed.count(handle) != 0) {
     ReportLocked(books, Text("%s: handle %p was already disposed", service,
                              static_cast<void*>(handle)));
-    return nullptr;
+  } else {
+    ReportLocked(books, Text("%s: unknown handle %p", service,
+                             static_cast<void*>(handle)));
   }
-  return &found->second;
+  return nullptr;
 }
 
 void* LockHandle(HostHandle handle) {
@@ -239,18 +344,26 @@ void* LockHandle(HostHandle handle) {
 void DisposeHandle(HostHandle handle) {
   Books& books = TheBooks();
   std::lock_guard<std::mutex> lock(books.mutex);
-  HandleEntry* entry = LiveHandleLocked(books, handle, "dispose handle");
-  if (entry == nullptr) {
+  auto found = books.handles.find(handle);
+  if (found == books.handles.end()) {
+    LiveHandleLocked(books, handle, "dispose handle");  // reports it
     return;
   }
-  entry->alive = false;
-  *entry->slot = nullptr;
-  entry->memory.reset();
+  HandleEntry entry = std::move(found->second);
+  books.handles.erase(found);
   --books.aliveHandles;
-  auto counts = books.sessions.find(entry->session);
+  auto counts = books.sessions.find(entry.session);
   if (counts != books.sessions.end()) {
     --counts->second.handles;
   }
+  *entry.slot = nullptr;
+  try {
+    books.disposed.insert(handle);
+    books.disposedSlots.push_back(std::move(entry.slot));
+  } catch (const std::bad_alloc&) {
+    books.disposed.erase(handle);  // forgotten at once; the slot goes
+  }
+  PoolMemoryLocked(books, std::move(entry.memory), entry.size);
 }
 
 // Registers a string-table object under a new or a chosen id.
@@ -282,6 +395,7 @@ HostError CreateStringTable(const StringTable* table, int32_t, const char* name,
                             int32_t, uint32_t* object) {
   Books& books = TheBooks();
   std::lock_guard<std::mutex> lock(books.mutex);
+  ++books.calls.createStringTable;
   try {
     if (object == nullptr) {
       ReportLocked(books, "create string table: no place for the object");
@@ -403,6 +517,7 @@ HostError AddParameter(uint32_t effect, int32_t index,
     return kServiceError;
   }
   ++books.addParameterCallsSeen;
+  ++books.calls.addParameter;
   if (books.failNthAddParameter != 0 &&
       books.addParameterCallsSeen == books.failNthAddParameter) {
     books.failNthAddParameter = 0;
@@ -455,6 +570,7 @@ HostError FillImage(uint32_t effect, const Pixel8* color, const Rect16* area,
   {
     Books& books = TheBooks();
     std::lock_guard<std::mutex> lock(books.mutex);
+    ++books.calls.fillImage;
     if (books.fillError != 0) {
       return books.fillError;
     }
@@ -496,6 +612,7 @@ HostError CopyImage(uint32_t effect, const LayerImage* source,
   {
     Books& books = TheBooks();
     std::lock_guard<std::mutex> lock(books.mutex);
+    ++books.calls.copyImage;
     if (books.copyError != 0) {
       return books.copyError;
     }
@@ -672,6 +789,30 @@ void RefuseNthHandleRequest(int n) {
   books.handleRequestsSeen = 0;
 }
 
+HandleBooks HandleBooksNow() {
+  Books& books = TheBooks();
+  std::lock_guard<std::mutex> lock(books.mutex);
+  HandleBooks now;
+  now.live = static_cast<int64_t>(books.handles.size());
+  now.remembered = static_cast<int64_t>(books.disposed.size());
+  now.pooledBlocks = static_cast<int64_t>(books.pool.size());
+  now.pooledBytes = static_cast<int64_t>(books.pooledBytes);
+  return now;
+}
+
+void FillFreshHandleMemory(bool fill) {
+  Books& books = TheBooks();
+  std::lock_guard<std::mutex> lock(books.mutex);
+  books.fillFreshMemory = fill;
+}
+
+void ReleasePooledMemory() {
+  Books& books = TheBooks();
+  std::lock_guard<std::mutex> lock(books.mutex);
+  books.pool.clear();
+  books.pooledBytes = 0;
+}
+
 void RefuseHandleRequestsOver(uint32_t bytes) {
   Books& books = TheBooks();
   std::lock_guard<std::mutex> lock(books.mutex);
@@ -718,6 +859,18 @@ void ResetFaults() {
   books.addParameterError = 0;
   books.fillError = 0;
   books.copyError = 0;
+}
+
+ServiceCalls CountedServiceCalls() {
+  Books& books = TheBooks();
+  std::lock_guard<std::mutex> lock(books.mutex);
+  return books.calls;
+}
+
+void ResetServiceCalls() {
+  Books& books = TheBooks();
+  std::lock_guard<std::mutex> lock(books.mutex);
+  books.calls = {};
 }
 
 std::vector<std::string> TakeMisuseReports() {

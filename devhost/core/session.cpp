@@ -4,6 +4,7 @@
 // writes into records that are the host's.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "devhost/core/bookkeeping.h"
@@ -24,6 +25,33 @@ constexpr int32_t kDeclaredKinds[kDeclaredCount] = {
 // at most 2^26 pixels (256 MiB) in all.
 constexpr int32_t kLargestOutputSide = 30000;
 constexpr int64_t kLargestOutputPixels = int64_t{1} << 26;
+
+// Whether devhost allocates an output of this size.
+bool OutputAllowed(int32_t width, int32_t height) {
+  return width > 0 && height > 0 && width <= kLargestOutputSide &&
+         height <= kLargestOutputSide &&
+         int64_t{width} * height <= kLargestOutputPixels;
+}
+
+// A digest of the layer's bytes: what the host checks the layer against
+// after a command, without keeping a second copy of it.
+uint64_t DigestOf(const std::vector<Pixel8>& pixels) {
+  const unsigned char* bytes =
+      reinterpret_cast<const unsigned char*>(pixels.data());
+  const size_t length = pixels.size() * sizeof(Pixel8);
+  uint64_t digest = 0xCBF29CE484222325u;
+  size_t at = 0;
+  for (; at + 8 <= length; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    digest = (digest ^ word) * 0x100000001B3u;
+    digest ^= digest >> 29;
+  }
+  for (; at < length; ++at) {
+    digest = (digest ^ bytes[at]) * 0x100000001B3u;
+  }
+  return digest;
+}
 
 std::string MessageOf(const PluginReplyRecord& reply) {
   return std::string(reply.message,
@@ -125,6 +153,7 @@ struct Session::State {
   PluginReplyRecord reply{};
   HostHandle globalState = nullptr;
   bool live = false;  // global setup succeeded and setdown has not run
+  uint32_t startingFlags = 0;
   std::vector<ParamRecord> declared;
 
   // Runs one command with the same global-state handle in both records and
@@ -132,6 +161,7 @@ struct Session::State {
   HostError Run(int32_t command, ParamList params, LayerImage* output) {
     reply = PluginReplyRecord{};
     reply.globalState = globalState;
+    reply.flags = startingFlags;
     call.globalState = globalState;
     unsigned char before[sizeof(HostCallRecord)];
     std::memcpy(before, &call, sizeof(call));
@@ -271,13 +301,14 @@ RenderResult Session::Render(const RenderRequest& request) {
     return result;
   }
 
-  // The host's copy of the layer, and the parameter list: the layer, then
-  // the declared records carrying this render's values.
-  Image input = request.input;
+  // The parameter list: the layer, then the declared records carrying this
+  // render's values. The layer is the request's own, only viewed: the
+  // plug-in reads it and nothing else, which its digest shows afterwards.
+  const uint64_t layerDigest = DigestOf(request.input.pixels);
   ParamRecord records[kDeclaredCount + 1] = {};
   ParamRecord* list[kDeclaredCount + 1] = {};
   records[0].kind = kParamLayer;
-  records[0].value.layer = input.View();
+  records[0].value.layer = const_cast<Image&>(request.input).View();
   for (size_t i = 1; i <= kDeclaredCount; ++i) {
     records[i] = s.declared[i - 1];
     SetValue(i, request.values, &records[i]);
@@ -318,9 +349,7 @@ RenderResult Session::Render(const RenderRequest& request) {
 
   const int32_t width = request.outputWidth.value_or(result.frameWidth);
   const int32_t height = request.outputHeight.value_or(result.frameHeight);
-  if (width <= 0 || height <= 0 || width > kLargestOutputSide ||
-      height > kLargestOutputSide ||
-      int64_t{width} * height > kLargestOutputPixels) {
+  if (!OutputAllowed(width, height)) {
     // Refused rather than allocated: no render runs.
     result.error = kServiceError;
     result.failedCommand = kCommandFrameSetup;
@@ -329,10 +358,21 @@ RenderResult Session::Render(const RenderRequest& request) {
                      std::to_string(height) + " pixels";
     return result;
   }
-  result.output = Image::Blank(width, height);
+  try {
+    result.output = Image::Blank(width, height);
+  } catch (const std::bad_alloc&) {
+    result.error = kServiceError;
+    result.failedCommand = kCommandFrameSetup;
+    result.outputUnallocated = true;
+    result.message = "devhost: not enough memory for an output of " +
+                     std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels";
+    return result;
+  }
   s.call.inputOriginX = request.inputOriginX.value_or(result.frameOriginX);
   s.call.inputOriginY = request.inputOriginY.value_or(result.frameOriginY);
-  records[0].value.layer.content = request.content.value_or(input.content);
+  records[0].value.layer.content =
+      request.content.value_or(request.input.content);
 
   LayerImage output = result.output.View();
   const int64_t handlesBefore = internal::CountsOf(s.id).handles;
@@ -350,13 +390,46 @@ RenderResult Session::Render(const RenderRequest& request) {
     internal::ReportMisuse("render left " + std::to_string(leaked) +
                            " handle(s) alive");
   }
-  if (input.pixels.size() != request.input.pixels.size() ||
-      (!input.pixels.empty() &&
-       std::memcmp(input.pixels.data(), request.input.pixels.data(),
-                   input.pixels.size() * sizeof(Pixel8)) != 0)) {
+  if (DigestOf(request.input.pixels) != layerDigest) {
     internal::ReportMisuse("render wrote into the input layer");
   }
   return result;
+}
+
+FramePlan Session::PlanFrame(int32_t layerWidth, int32_t layerHeight,
+                             const ParamValues& values, Ratio downsampleX,
+                             Ratio downsampleY) {
+  State& s = *state_;
+  FramePlan plan;
+  if (!s.live || !DeclaredAsExpected(s.declared)) {
+    plan.error = kServiceError;
+    return plan;
+  }
+  // Frame setup reads the layer's size and nothing of its pixels.
+  ParamRecord records[kDeclaredCount + 1] = {};
+  ParamRecord* list[kDeclaredCount + 1] = {};
+  records[0].kind = kParamLayer;
+  records[0].value.layer.width = layerWidth;
+  records[0].value.layer.height = layerHeight;
+  records[0].value.layer.rowBytes = 4 * layerWidth;
+  for (size_t i = 1; i <= kDeclaredCount; ++i) {
+    records[i] = s.declared[i - 1];
+    SetValue(i, values, &records[i]);
+  }
+  for (size_t i = 0; i <= kDeclaredCount; ++i) {
+    list[i] = &records[i];
+  }
+  s.call.downsampleXNumerator = downsampleX.numerator;
+  s.call.downsampleXDenominator = downsampleX.denominator;
+  s.call.downsampleYNumerator = downsampleY.numerator;
+  s.call.downsampleYDenominator = downsampleY.denominator;
+  plan.error = s.Run(kCommandFrameSetup, list, nullptr);
+  plan.reply = s.reply;
+  plan.width = s.reply.outputWidth;
+  plan.height = s.reply.outputHeight;
+  plan.allowed =
+      plan.error == kHostOk && OutputAllowed(plan.width, plan.height);
+  return plan;
 }
 
 const std::vector<ParamRecord>& Session::DeclaredParams() const {
@@ -368,6 +441,10 @@ const PluginReplyRecord& Session::Reply() const { return state_->reply; }
 std::string Session::Message() const { return MessageOf(state_->reply); }
 
 HostCallRecord& Session::Call() { return state_->call; }
+
+void Session::SetStartingReplyFlags(uint32_t flags) {
+  state_->startingFlags = flags;
+}
 
 int64_t Session::AliveHandles() const {
   return internal::CountsOf(state_->id).handles;

@@ -31,17 +31,38 @@ std::string MessageOf(const PluginReplyRecord& reply) {
 }
 
 // The host shows carriage returns as line breaks; a one-line report shows
-// them as spaces.
-std::string OnOneLine(std::string text) {
-  for (char& c : text) {
+// them as spaces, and any other control character as an escape, so that a
+// file name cannot move the terminal's cursor or end the line.
+std::string OnOneLine(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
     if (c == '\r' || c == '\n') {
-      c = ' ';
+      line += ' ';
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      line += Printable(std::string(1, c));
+    } else {
+      line += c;
     }
   }
-  return text;
+  return line;
 }
 
 }  // namespace
+
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof(escape), "\\x%02x", byte);
+      shown += escape;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
 
 void ReportFailure(const std::string& subject, const std::string& what) {
   std::fflush(stdout);
@@ -124,12 +145,39 @@ int EffectHost::Render(const RenderRequest& request, const std::string& subject,
                                std::to_string(result->frameHeight) +
                                " pixels, more than devhost renders");
     code = kExitUsage;
+  } else if (result->outputUnallocated) {
+    ReportFailure(subject, "not enough memory for the output image (" +
+                               std::to_string(result->frameWidth) + " x " +
+                               std::to_string(result->frameHeight) +
+                               " pixels)");
+    code = kExitUsage;
   } else if (result->error != kHostOk) {
     const char* command =
         result->failedCommand == kCommandFrameSetup ? "frame setup" : "render";
     ReportFailure(subject,
                   CommandFailure(command, result->error, result->reply));
     code = kExitPluginError;
+  }
+  return NoMisuse() ? code : kExitPluginFault;
+}
+
+int EffectHost::CheckFrame(int32_t width, int32_t height,
+                           const EffectSettings& settings,
+                           const std::string& subject) {
+  const FramePlan plan =
+      session_->PlanFrame(width, height, settings.values, settings.downsampleX,
+                          settings.downsampleY);
+  int code = kExitDone;
+  if (plan.error != kHostOk) {
+    ReportFailure(subject,
+                  CommandFailure("frame setup", plan.error, plan.reply));
+    code = kExitPluginError;
+  } else if (!plan.allowed) {
+    ReportFailure(subject, "frame setup asked for an output of " +
+                               std::to_string(plan.width) + " x " +
+                               std::to_string(plan.height) +
+                               " pixels, more than devhost renders");
+    code = kExitUsage;
   }
   return NoMisuse() ? code : kExitPluginFault;
 }

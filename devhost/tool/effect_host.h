@@ -11,6 +11,10 @@
 #include "devhost/tool/platform.h"
 
 namespace devhost {
+struct EffectSettings;
+}
+
+namespace devhost {
 
 // devhost's exit codes.
 enum ExitCode : int {
@@ -25,6 +29,9 @@ enum ExitCode : int {
 
 // The exit codes as --help and the README explain them.
 extern const char kExitCodesText[];
+
+// The text with each control character shown as an escape ("\x1b").
+std::string Printable(const std::string& text);
 
 // One line on standard error: "devhost: SUBJECT: WHAT", or "devhost: WHAT"
 // when the subject is empty (WHAT then names it).
@@ -56,6 +63,10 @@ class EffectHost {
   // output devhost will not allocate kExitUsage, misuse kExitPluginFault.
   int Render(const RenderRequest& request, const std::string& subject,
              RenderResult* result);
+  // Frame setup alone for a layer of this size, before it is read: an
+  // output devhost does not render gives kExitUsage after its report.
+  int CheckFrame(int32_t width, int32_t height, const EffectSettings& settings,
+                 const std::string& subject);
   // Global setdown, then the accounts: nothing left alive and no misuse.
   int Close();
 

@@ -38,4 +38,18 @@ std::string DefaultPluginPath();
 // file or a pipe.
 bool IsTerminal(std::FILE* stream);
 
+// What the atomic replacement of an output needs.
+
+// The longest file name, in bytes, the folder's file system takes.
+size_t LongestFileName(const std::string& folder);
+// This process's id, and whether a process with an id runs (false when it
+// surely does not).
+unsigned long CurrentProcessId();
+bool ProcessIsAlive(unsigned long id);
+// Gives `replacement` the owner and group of `original`, where this user
+// may (a file of someone else's is replaced as this user's own).
+void KeepOwner(const std::string& original, const std::string& replacement);
+// Flushes a written file to the disk before it is renamed into place.
+bool SyncToDisk(std::FILE* file);
+
 }  // namespace devhost

@@ -1,7 +1,10 @@
 // Loading the plug-in with the dynamic loader, and the terminal test.
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -48,5 +51,37 @@ std::string DefaultPluginPath() {
 }
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+size_t LongestFileName(const std::string& folder) {
+  const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? static_cast<size_t>(longest) : 255;
+}
+
+unsigned long CurrentProcessId() {
+  return static_cast<unsigned long>(getpid());
+}
+
+bool ProcessIsAlive(unsigned long id) {
+  if (id == 0 || id > static_cast<unsigned long>(INT32_MAX)) {
+    return false;
+  }
+  // EPERM: it runs, as someone else.
+  return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+void KeepOwner(const std::string& original, const std::string& replacement) {
+  struct stat status;
+  if (stat(original.c_str(), &status) == 0) {
+    // Refused unless this user may give the file away: it stays this
+    // user's own.
+    if (chown(replacement.c_str(), status.st_uid, status.st_gid) != 0) {
+      (void)!chown(replacement.c_str(), static_cast<uid_t>(-1), status.st_gid);
+    }
+  }
+}
+
+bool SyncToDisk(std::FILE* file) {
+  return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
 
 }  // namespace devhost

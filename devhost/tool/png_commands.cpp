@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <string>
 #include <system_error>
@@ -65,9 +66,9 @@ int Finish(EffectHost* host, int code) {
   return code != kExitDone ? code : closed;
 }
 
-RenderRequest RequestFor(const Image& layer, const EffectSettings& settings) {
+RenderRequest RequestFor(Image layer, const EffectSettings& settings) {
   RenderRequest request;
-  request.input = layer;
+  request.input = std::move(layer);
   request.values = settings.values;
   request.downsampleX = settings.downsampleX;
   request.downsampleY = settings.downsampleY;
@@ -100,7 +101,8 @@ int WriteOutput(const std::string& path, const Image& image) {
     ReportFailure(Named(path), why);
     return kExitUsage;
   }
-  std::printf("wrote %s (%s)\n", path.c_str(), SizeText(image).c_str());
+  std::printf("wrote %s (%s)\n", Printable(path).c_str(),
+              SizeText(image).c_str());
   return kExitDone;
 }
 
@@ -235,7 +237,9 @@ class Progress {
 }  // namespace
 
 // Reads one layer, opens the effect, writes what `produce` makes of the
-// layer in that session, and closes the effect.
+// layer in that session, and closes the effect. The layer is refused from
+// its header when frame setup would ask for an output devhost does not
+// render, before any of it is decoded; `produce` may take the layer over.
 template <typename Produce>
 static int RunOneLayer(const EffectCommandArgs& args, const std::string& input,
                        const std::string& output, const Produce& produce) {
@@ -243,15 +247,26 @@ static int RunOneLayer(const EffectCommandArgs& args, const std::string& input,
   if (!ParseOptions(args, &parsed) || RefuseOverInput(input, output)) {
     return kExitUsage;
   }
-  Image layer;
+  PngSource source;
   std::string why;
-  if (!ReadPngLayer(input, &layer, &why)) {
+  if (!OpenPng(input, &source, &why)) {
     ReportFailure(Named(input), why);
     return kExitUsage;
   }
   EffectHost host(args.pluginPath);
   EffectSettings settings;
   int code = OpenEffect(args, parsed, &host, &settings);
+  if (code == kExitDone) {
+    code =
+        host.CheckFrame(static_cast<int32_t>(source.width),
+                        static_cast<int32_t>(source.height), settings, input);
+  }
+  Image layer;
+  if (code == kExitDone && !DecodePng(source, &layer, &why)) {
+    ReportFailure(Named(input), why);
+    code = kExitUsage;
+  }
+  source = PngSource{};  // the file's bytes are done with
   Image produced;
   if (code == kExitDone) {
     code = produce(host, layer, settings, &produced);
@@ -260,26 +275,45 @@ static int RunOneLayer(const EffectCommandArgs& args, const std::string& input,
   return code != kExitDone ? code : WriteOutput(output, produced);
 }
 
+// RunOneLayer, with an allocation that fails anyway (a buffer of the
+// preview, a row of the encoder) reported as one line, not as a crash.
+template <typename Produce>
+static int RunOneLayerOrReport(const EffectCommandArgs& args,
+                               const std::string& input,
+                               const std::string& output, const char* what,
+                               const Produce& produce) {
+  try {
+    return RunOneLayer(args, input, output, produce);
+  } catch (const std::bad_alloc&) {
+    ReportFailure(Named(input), std::string("not enough memory for ") + what);
+    return kExitUsage;
+  }
+}
+
 int RunRenderCommand(const EffectCommandArgs& args, const std::string& input,
                      const std::string& output) {
-  return RunOneLayer(args, input, output,
-                     [&input](EffectHost& host, const Image& layer,
-                              const EffectSettings& settings, Image* out) {
-                       RenderResult result;
-                       const int code = host.Render(RequestFor(layer, settings),
-                                                    input, &result);
-                       *out = std::move(result.output);
-                       return code;
-                     });
+  return RunOneLayerOrReport(
+      args, input, output, "the render",
+      [&input](EffectHost& host, Image& layer, const EffectSettings& settings,
+               Image* out) {
+        RenderResult result;
+        // The layer moves into the request: one copy of it during the
+        // render, gone once the render is over.
+        const int code =
+            host.Render(RequestFor(std::move(layer), settings), input, &result);
+        *out = std::move(result.output);
+        return code;
+      });
 }
 
 int RunPreviewCommand(const EffectCommandArgs& args, const std::string& input,
                       const std::string& output) {
-  return RunOneLayer(args, input, output,
-                     [&input](EffectHost& host, const Image& layer,
-                              const EffectSettings& settings, Image* out) {
-                       return RenderPreview(host, layer, settings, input, out);
-                     });
+  return RunOneLayerOrReport(
+      args, input, output, "the preview",
+      [&input](EffectHost& host, Image& layer, const EffectSettings& settings,
+               Image* out) {
+        return RenderPreview(host, layer, settings, input, out);
+      });
 }
 
 int RunBatchCommand(const EffectCommandArgs& args,

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -116,6 +117,54 @@ TEST_F(ServicesTest, SecondDisposeIsReportedAndChangesNothing) {
   EXPECT_THAT(devhost::TakeMisuseReports(),
               ElementsAre(HasSubstr("dispose handle: handle"),
                           HasSubstr("lock handle: handle")));
+}
+
+// Memory given back is handed out again for a request of its size, filled
+// with the fresh pattern once more, not with what the last owner left.
+TEST_F(ServicesTest, ReusedMemoryComesBackUnzeroedAgain) {
+  HostHandle first = utilities_.newHandle(256);
+  ASSERT_NE(first, nullptr);
+  void* memory = utilities_.lockHandle(first);
+  std::memset(memory, 0, 256);
+  utilities_.dispose(first);
+  HostHandle second = utilities_.newHandle(256);
+  ASSERT_NE(second, nullptr);
+  const unsigned char* bytes =
+      static_cast<unsigned char*>(utilities_.lockHandle(second));
+  EXPECT_EQ(bytes, memory);  // from the pool
+  EXPECT_EQ(std::count(bytes, bytes + 256, 0), 0);
+  utilities_.dispose(second);
+}
+
+// The books forget old disposals, so that they stay bounded over a long
+// session; a second dispose is reported whether it is remembered ("already
+// disposed") or long forgotten ("unknown"), and never reaches a newer
+// handle that took the forgotten slot.
+TEST_F(ServicesTest, DoubleDisposeLongAfterIsStillReported) {
+  HostHandle old = utilities_.newHandle(8);
+  ASSERT_NE(old, nullptr);
+  utilities_.dispose(old);
+  const devhost::HandleBooks before = devhost::HandleBooksNow();
+  for (int i = 0; i < 5000; ++i) {
+    HostHandle handle = utilities_.newHandle(8);
+    ASSERT_NE(handle, nullptr);
+    utilities_.dispose(handle);
+  }
+  const devhost::HandleBooks after = devhost::HandleBooksNow();
+  EXPECT_LE(after.remembered, before.remembered + 1024);
+  EXPECT_LT(after.remembered, 5000);
+  HostHandle newer = utilities_.newHandle(8);
+  ASSERT_NE(newer, nullptr);
+  utilities_.dispose(old);
+  if (newer != old) {
+    EXPECT_THAT(devhost::TakeMisuseReports(),
+                ElementsAre(HasSubstr("dispose handle:")));
+    utilities_.dispose(newer);
+  } else {
+    // The slot came round again: the newer handle is alive and its own.
+    devhost::TakeMisuseReports();
+  }
+  EXPECT_TRUE(devhost::TakeMisuseReports().empty());
 }
 
 TEST_F(ServicesTest, UnknownHandlesAreReported) {
@@ -480,6 +529,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 0, 2, 3},
                  devhost::kServiceError,
                  "differ in size"},
+        CopyCase{"heights differ",
+                 {0, 0, 3, 2},
+                 {0, 0, 2, 2},
+                 devhost::kServiceError,
+                 "differ in size"},
+        CopyCase{"source past its bottom edge",
+                 {3, 0, 6, 1},
+                 {0, 0, 3, 1},
+                 devhost::kServiceError,
+                 "source"},
+        CopyCase{"destination past its bottom edge",
+                 {0, 0, 2, 1},
+                 {5, 0, 7, 1},
+                 devhost::kServiceError,
+                 "destination"},
+        CopyCase{"at both bottom edges exactly",
+                 {3, 0, 5, 1},
+                 {4, 6, 6, 7},
+                 kHostOk,
+                 ""},
         CopyCase{"source past its right edge",
                  {0, 4, 2, 7},
                  {0, 0, 2, 3},

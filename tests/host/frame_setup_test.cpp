@@ -64,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         // full-resolution pixels; the limit sets 30000 itself.
         FrameCase{"LimitAtDenominatorTwo", 1, 2, 1, 1, 15000, 20, 0x50000,
                   30000, 29, 4},
+        // At the limit, not past it: 15000 across at denominator 2 is 30000
+        // full-resolution pixels, and stays 15000.
+        FrameCase{"WidthAtTheLimitAtDenominatorTwo", 1, 2, 1, 2, 14993, 1,
+                  0x50000, 15000, 8, 3},
+        FrameCase{"HeightAtTheLimitAtDenominatorTwo", 1, 2, 1, 2, 1, 14993,
+                  0x50000, 8, 15000, 3},
         // The same down: 15009 rows at vertical denominator 2.
         FrameCase{"HeightLimitAtDenominatorTwo", 1, 1, 1, 2, 20, 15000, 0x50000,
                   29, 30000, 4},

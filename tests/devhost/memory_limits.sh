@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# devhost under `ulimit -v` at limits from far too little to enough, on a
+# 6000 x 6000 layer: every run ends with exit 0 (and the output), or with
+# exit 1 or 2, one line naming what could not be allocated and no output;
+# never a crash, an internal error or exit 3. Needs a devhost built without
+# sanitizers (theirs reserve far more address space than any limit here).
+#
+#   tests/devhost/memory_limits.sh DEVHOST
+set -euo pipefail
+devhost=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# A grey and alpha PNG with an opaque block in the middle.
+python3 - <<'PY'
+import struct, zlib
+def chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data +
+            struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+w = h = 6000
+empty = b"\0" + b"\0\0" * w
+block = b"\0" + b"\0\0" * (w // 4) + b"\x80\xff" * (w // 2) + b"\0\0" * (w - w // 4 - w // 2)
+raw = b"".join(block if h // 4 <= y < 3 * h // 4 else empty for y in range(h))
+ihdr = struct.pack(">IIBBBBB", w, h, 8, 4, 0, 0, 0)
+with open("large.png", "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) +
+            chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+PY
+
+failures=0
+done_runs=0
+refused_runs=0
+for mb in 20 50 100 150 200 300 400 450 500 800; do
+  rm -f out.png
+  set +e
+  bash -c "ulimit -v $((mb * 1024)); exec \"$devhost\" render large.png out.png" \
+    >stdout.txt 2>stderr.txt
+  status=$?
+  set -e
+  lines=$(wc -l <stderr.txt)
+  case $status in
+    0)
+      if [ ! -f out.png ] || [ "$lines" -ne 0 ]; then
+        echo "at $mb MB: exit 0 without the output, or with a report" >&2
+        failures=$((failures + 1))
+      fi
+      done_runs=$((done_runs + 1))
+      ;;
+    1 | 2)
+      if [ -e out.png ] || [ "$lines" -ne 1 ] ||
+        ! grep -q '^devhost: large.png: .*\(not enough memory\|Not enough memory\)' stderr.txt; then
+        echo "at $mb MB: exit $status, but: $(cat stderr.txt)" >&2
+        failures=$((failures + 1))
+      fi
+      refused_runs=$((refused_runs + 1))
+      ;;
+    *)
+      echo "at $mb MB: exit $status: $(cat stderr.txt)" >&2
+      failures=$((failures + 1))
+      ;;
+  esac
+  if ls -a | grep -q '\.tmp$'; then
+    echo "at $mb MB: a temporary file was left behind" >&2
+    failures=$((failures + 1))
+  fi
+done
+# The limits run from too little to enough: both outcomes are seen.
+if [ "$done_runs" -eq 0 ] || [ "$refused_runs" -eq 0 ]; then
+  echo "expected refusals at the low limits and a render at the high ones" >&2
+  failures=$((failures + 1))
+fi
+echo "memory limits: $done_runs rendered, $refused_runs refused with a message, $failures failures"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The peak resident memory of a devhost render of a 3840 x 2160 layer, as a
+# figure, held to one copy of the layer: the layer, the output and the
+# plug-in's job buffers (five bytes a pixel), with a tenth to spare.
+#
+#   tests/devhost/peak_memory.sh DEVHOST
+set -euo pipefail
+devhost=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+python3 - "$devhost" <<'PY'
+import resource, struct, subprocess, sys, zlib
+
+def chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data +
+            struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+w, h = 3840, 2160
+empty = b"\0" + b"\0\0" * w
+block = b"\0" + b"\0\0" * (w // 4) + b"\x80\xff" * (w // 2) + b"\0\0" * (w - w // 4 - w // 2)
+raw = b"".join(block if h // 4 <= y < 3 * h // 4 else empty for y in range(h))
+ihdr = struct.pack(">IIBBBBB", w, h, 8, 4, 0, 0, 0)
+with open("4k.png", "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) +
+            chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+subprocess.run([sys.argv[1], "render", "4k.png", "out.png"], check=True,
+               stdout=subprocess.DEVNULL)
+peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
+ow, oh = w + 12, h + 12  # the default Blur of 5 grows each side by 6
+one_copy_mb = (4 * w * h + 4 * ow * oh + 5 * (ow + 1) * (oh + 1)) / 1048576.0
+print("peak memory of a %d x %d render: %.0f MB (layer, output and job "
+      "buffers: %.0f MB)" % (w, h, peak_mb, one_copy_mb))
+if peak_mb > 1.1 * one_copy_mb + 16:
+    print("more than one copy of the layer is kept", file=sys.stderr)
+    sys.exit(1)
+PY

@@ -15,6 +15,11 @@
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace devhost {
 namespace {
 
@@ -103,50 +108,6 @@ std::string TemporaryNameFor(const fs::path& path) {
   }
 }
 
-// The encoded file, or empty with *why.
-std::vector<unsigned char> Encode(const Image& image, std::string* why) {
-  std::vector<unsigned char> rgba(image.pixels.size() * 4);
-  for (size_t i = 0; i < image.pixels.size(); ++i) {
-    const Pixel8& pixel = image.pixels[i];
-    rgba[4 * i + 0] = pixel.red;
-    rgba[4 * i + 1] = pixel.green;
-    rgba[4 * i + 2] = pixel.blue;
-    rgba[4 * i + 3] = pixel.alpha;
-  }
-  Context context(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (context == nullptr) {
-    *why = "cannot encode: out of memory";
-    return {};
-  }
-  spng_ihdr header{};
-  header.width = static_cast<uint32_t>(image.width);
-  header.height = static_cast<uint32_t>(image.height);
-  header.bit_depth = 8;
-  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  int error = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  if (error == 0) {
-    error = spng_set_ihdr(context.get(), &header);
-  }
-  if (error == 0) {
-    error = spng_encode_image(context.get(), rgba.data(), rgba.size(),
-                              SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-  }
-  size_t length = 0;
-  void* buffer = nullptr;
-  if (error == 0) {
-    buffer = spng_get_png_buffer(context.get(), &length, &error);
-  }
-  if (error != 0 || buffer == nullptr) {
-    std::free(buffer);
-    *why = std::string("cannot encode: ") + spng_strerror(error);
-    return {};
-  }
-  const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
-  std::vector<unsigned char> file(bytes, bytes + length);
-  std::free(buffer);
-  return file;
-}
-
 }  // namespace
 
 bool ReadPngLayer(const std::string& path, Image* layer, std::string* why) {
@@ -223,6 +184,102 @@ bool ReadPngLayer(const std::string& path, Image* layer, std::string* why) {
   return true;
 }
 
+std::vector<unsigned char> EncodePng(const Image& image, const PngNotes& notes,
+                                     std::string* why,
+                                     const PngCompression& compression) {
+  std::vector<unsigned char> rgba(image.pixels.size() * 4);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    const Pixel8& pixel = image.pixels[i];
+    rgba[4 * i + 0] = pixel.red;
+    rgba[4 * i + 1] = pixel.green;
+    rgba[4 * i + 2] = pixel.blue;
+    rgba[4 * i + 3] = pixel.alpha;
+  }
+  Context context(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (context == nullptr) {
+    *why = "cannot encode: out of memory";
+    return {};
+  }
+  spng_ihdr header{};
+  header.width = static_cast<uint32_t>(image.width);
+  header.height = static_cast<uint32_t>(image.height);
+  header.bit_depth = 8;
+  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  spng_ctx* c = context.get();
+  int error = spng_set_option(c, SPNG_ENCODE_TO_BUFFER, 1);
+  if (error == 0) {
+    error = spng_set_option(c, SPNG_IMG_COMPRESSION_LEVEL, compression.level);
+  }
+  if (error == 0) {
+    error = spng_set_option(c, SPNG_FILTER_CHOICE, compression.filters);
+  }
+  if (error == 0) {
+    error = spng_set_ihdr(c, &header);
+  }
+  if (error == 0 && notes.hasLayerOffset) {
+    spng_offs offs{};
+    offs.x = -notes.layerX;
+    offs.y = -notes.layerY;
+    offs.unit_specifier = 0;  // pixels
+    error = spng_set_offs(c, &offs);
+  }
+  // spng keeps pointers to the texts until the image is encoded.
+  std::vector<spng_text> texts(notes.texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string& keyword = notes.texts[i].first;
+    std::snprintf(texts[i].keyword, sizeof(texts[i].keyword), "%s",
+                  keyword.c_str());
+    texts[i].type = SPNG_TEXT;
+    texts[i].length = notes.texts[i].second.size();
+    texts[i].text = const_cast<char*>(notes.texts[i].second.c_str());
+  }
+  if (error == 0 && !texts.empty()) {
+    error = spng_set_text(c, texts.data(), static_cast<uint32_t>(texts.size()));
+  }
+  if (error == 0) {
+    error = spng_encode_image(c, rgba.data(), rgba.size(), SPNG_FMT_PNG,
+                              SPNG_ENCODE_FINALIZE);
+  }
+  size_t length = 0;
+  void* buffer = nullptr;
+  if (error == 0) {
+    buffer = spng_get_png_buffer(c, &length, &error);
+  }
+  if (error != 0 || buffer == nullptr) {
+    std::free(buffer);
+    *why = std::string("cannot encode: ") + spng_strerror(error);
+    return {};
+  }
+  const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
+  std::vector<unsigned char> file(bytes, bytes + length);
+  std::free(buffer);
+  return file;
+}
+
+bool ReadStandardInput(std::vector<unsigned char>* bytes, std::string* why) {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  bytes->clear();
+  unsigned char block[1 << 16];
+  for (;;) {
+    const size_t got = std::fread(block, 1, sizeof(block), stdin);
+    bytes->insert(bytes->end(), block, block + got);
+    if (got < sizeof(block)) {
+      break;
+    }
+  }
+  if (std::ferror(stdin)) {
+    *why = "standard input cannot be read";
+    return false;
+  }
+  if (bytes->empty()) {
+    *why = "standard input is empty, not a PNG file";
+    return false;
+  }
+  return true;
+}
+
 PendingPng::~PendingPng() {
   if (!temporary_.empty()) {
     std::error_code error;
@@ -231,7 +288,14 @@ PendingPng::~PendingPng() {
 }
 
 bool PendingPng::Prepare(const std::string& path, const Image& image,
-                         std::string* why) {
+                         const PngNotes& notes, std::string* why) {
+  const std::vector<unsigned char> file = EncodePng(image, notes, why);
+  return !file.empty() && PrepareBytes(path, file, why);
+}
+
+bool PendingPng::PrepareBytes(const std::string& path,
+                              const std::vector<unsigned char>& file,
+                              std::string* why) {
   std::error_code error;
   const fs::path target(path);
   if (target.filename().empty()) {
@@ -252,10 +316,6 @@ bool PendingPng::Prepare(const std::string& path, const Image& image,
       target.has_parent_path() ? target.parent_path() : fs::path(".");
   if (!fs::is_directory(folder, error)) {
     *why = "cannot be written: no folder " + folder.string();
-    return false;
-  }
-  const std::vector<unsigned char> file = Encode(image, why);
-  if (file.empty()) {
     return false;
   }
   path_ = path;
@@ -289,9 +349,25 @@ bool PendingPng::Commit(std::string* why) {
   return true;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string* why) {
+bool WritePng(const std::string& path, const Image& image,
+              const PngNotes& notes, std::string* why) {
+  if (path == "-") {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const std::vector<unsigned char> file = EncodePng(image, notes, why);
+    if (file.empty()) {
+      return false;
+    }
+    if (std::fwrite(file.data(), 1, file.size(), stdout) != file.size() ||
+        std::fflush(stdout) != 0) {
+      *why = "standard output cannot be written";
+      return false;
+    }
+    return true;
+  }
   PendingPng pending;
-  return pending.Prepare(path, image, why) && pending.Commit(why);
+  return pending.Prepare(path, image, notes, why) && pending.Commit(why);
 }
 
 }  // namespace devhost

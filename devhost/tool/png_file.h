@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "devhost/core/dev_host.h"
 
@@ -18,6 +20,34 @@ constexpr int32_t kLargestLayerSide = 30000;
 // file", "truncated PNG file", ...).
 bool ReadPngLayer(const std::string& path, Image* layer, std::string* why);
 
+// What devhost writes beside the pixels of every PNG.
+struct PngNotes {
+  // Where the layer's top-left corner lies in the image (the origin frame
+  // setup gave). The oFFs chunk holds the image's own position against the
+  // layer, so the negated offset: a program that honours oFFs lines the
+  // output up with the layer.
+  int32_t layerX = 0;
+  int32_t layerY = 0;
+  bool hasLayerOffset = false;
+  // tEXt chunks, keyword and text, in Latin-1 (devhost writes ASCII).
+  std::vector<std::pair<std::string, std::string>> texts;
+};
+
+// How the encoder compresses: the zlib level (0 to 9) and the row filters it
+// may choose from (spng's SPNG_FILTER_CHOICE bits). devhost's outputs are
+// flat colour with alpha: long runs of equal bytes, which the Sub filter
+// turns into runs of zeros that a fast zlib level packs well.
+struct PngCompression {
+  int level = 1;
+  int filters = 16;  // SPNG_FILTER_CHOICE_SUB
+};
+
+// The image as an RGBA PNG file, 8 bits per channel, with the notes. Empty
+// with *why on failure.
+std::vector<unsigned char> EncodePng(const Image& image, const PngNotes& notes,
+                                     std::string* why,
+                                     const PngCompression& compression = {});
+
 // An RGBA PNG, 8 bits per channel, written under a temporary name in the
 // output's folder and renamed into place by Commit, so that a failure never
 // leaves a file created or half-written. Destroyed uncommitted, it removes
@@ -31,7 +61,13 @@ class PendingPng {
 
   // Encodes the image (the plug-in's bytes as they are) and writes the
   // temporary file. False with *why.
-  bool Prepare(const std::string& path, const Image& image, std::string* why);
+  bool Prepare(const std::string& path, const Image& image,
+               const PngNotes& notes, std::string* why);
+  // The same with a file already encoded.
+  bool PrepareBytes(const std::string& path,
+                    const std::vector<unsigned char>& file, std::string* why);
+  // The temporary file, once prepared.
+  const std::string& TemporaryPath() const { return temporary_; }
   // Renames the temporary file to the path. False with *why.
   bool Commit(std::string* why);
 
@@ -40,7 +76,11 @@ class PendingPng {
   std::string temporary_;  // empty once renamed or removed
 };
 
-// Prepare and Commit in one.
-bool WritePng(const std::string& path, const Image& image, std::string* why);
+// Prepare and Commit in one; the path "-" is standard output.
+bool WritePng(const std::string& path, const Image& image,
+              const PngNotes& notes, std::string* why);
+
+// Standard input, read to its end; false with *why.
+bool ReadStandardInput(std::vector<unsigned char>* bytes, std::string* why);
 
 }  // namespace devhost

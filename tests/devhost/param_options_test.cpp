@@ -132,7 +132,7 @@ TEST(ParseFixed, MatchesTheNearestOnRandomDecimals) {
   }
 }
 
-TEST(ParseColor, ReadsSixHexDigitsWithOrWithoutHash) {
+TEST(ParseColor, ReadsHexDigitsAndBasicNames) {
   struct Case {
     const char* text;
     bool accepted;
@@ -148,6 +148,22 @@ TEST(ParseColor, ReadsSixHexDigitsWithOrWithoutHash) {
       {"GG0000", false, {}},
       {"", false, {}},
       {"#", false, {}},
+      // #RGB doubles each digit; without the hash three digits are no
+      // colour.
+      {"#f80", true, {0, 0xFF, 0x88, 0x00}},
+      {"#FFF", true, {0, 255, 255, 255}},
+      {"f80", false, {}},
+      {"#f8", false, {}},
+      {"#f80g", false, {}},
+      // Names in any case.
+      {"white", true, {0, 255, 255, 255}},
+      {"Black", true, {0, 0, 0, 0}},
+      {"RED", true, {0, 255, 0, 0}},
+      {"grey", true, {0, 128, 128, 128}},
+      {"gray", true, {0, 128, 128, 128}},
+      {"orange", true, {0, 255, 165, 0}},
+      {"reddish", false, {}},
+      {"white ", false, {}},
   };
   for (const Case& c : cases) {
     Pixel8 color{9, 9, 9, 9};
@@ -374,6 +390,10 @@ TEST_F(DeclaredOptions, ChoicesAreTheDeclaredNamesAsWords) {
       {devhost::kOptionStyle, "pillow-emboss", 2, ""},
       {devhost::kOptionShow, "highlight", 1, ""},
       {devhost::kOptionShow, "shadow", 2, ""},
+      // Any case, but the word's own hyphen.
+      {devhost::kOptionDirection, "UP", 1, ""},
+      {devhost::kOptionStyle, "Pillow-Emboss", 2, ""},
+      {devhost::kOptionShow, "Highlight", 1, ""},
       {devhost::kOptionStyle, "Pillow Emboss", 0,
        "--style Pillow Emboss: not a choice of \"Style\"; choose emboss or "
        "pillow-emboss"},
@@ -443,9 +463,9 @@ TEST(EffectOptions, FormIsCheckedBeforeThePlugInIsAsked) {
   const Case cases[] = {
       {"colour",
        [](devhost::EffectOptionText* t) {
-         t->values[devhost::kOptionColor] = "red";
+         t->values[devhost::kOptionColor] = "reddish";
        },
-       "--color red: not a colour"},
+       "--color reddish: not a colour"},
       {"angle",
        [](devhost::EffectOptionText* t) {
          t->values[devhost::kOptionAngle] = "1e2";

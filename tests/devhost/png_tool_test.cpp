@@ -862,6 +862,253 @@ TEST_F(PngTool, DemoThatCannotWriteAFileLeavesTheOldSet) {
             (Bytes{'o', 'l', 'd'}));
 }
 
+// --- Composite and sheet ----------------------------------------------------
+
+// The plug-in's two renders in-process, laid together by the composite's
+// own code (its blending is checked on its own in composite_test.cpp).
+Image ExpectedComposite(const Image& layer, const ParamValues& values,
+                        const devhost::CompositeSettings& settings,
+                        int32_t* originX = nullptr) {
+  const devhost::RenderResult highlight =
+      InProcess(layer, With(values, [&](ParamValues* v) {
+                  v->color = settings.highlightColor;
+                  v->showBevel = 1;
+                }));
+  const devhost::RenderResult shadow =
+      InProcess(layer, With(values, [&](ParamValues* v) {
+                  v->color = settings.shadowColor;
+                  v->showBevel = 2;
+                }));
+  if (originX != nullptr) {
+    *originX = shadow.frameOriginX;
+  }
+  return devhost::ComposeBevel(layer, shadow.frameOriginX, shadow.frameOriginY,
+                               highlight.output, shadow.output, settings);
+}
+
+TEST_F(PngTool, CompositeIsBothSidesOverTheLayerOverABackground) {
+  const Image layer = devhost_test::FixtureLayer("blobs");
+  PutLayer("layer.png", layer);
+  struct Case {
+    std::string options;
+    devhost::CompositeSettings settings;
+    ParamValues values;
+  };
+  devhost::CompositeSettings own;
+  own.highlightColor = {255, 255, 238, 170};
+  own.shadowColor = {255, 0, 0, 128};
+  own.highlightMode = devhost::BlendMode::kNormal;
+  own.shadowMode = devhost::BlendMode::kScreen;
+  own.highlightOpacity = 40;
+  own.shadowOpacity = 100;
+  own.background = {devhost::Background::kColor, {255, 255, 255, 255}};
+  devhost::CompositeSettings clear;
+  clear.background = {devhost::Background::kNone, {}};
+  const Case cases[] = {
+      {"", {}, kDefaults},
+      {"--highlight-color '#fea' --shadow-color navy --highlight-mode Normal "
+       "--shadow-mode screen --highlight-opacity 40 --shadow-opacity 100 "
+       "--background white --blur 3 --direction up",
+       own, With(kDefaults, [](ParamValues* v) {
+         v->blur = 0x30000;
+         v->direction = 1;
+       })},
+      {"--background none", clear, kDefaults},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Devhost("composite layer.png out.png " + c.options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Image written;
+    ASSERT_TRUE(Decoded("out.png", &written));
+    int32_t origin = 0;
+    EXPECT_TRUE(SameImage(written, ExpectedComposite(layer, c.values,
+                                                     c.settings, &origin)))
+        << c.options;
+    EXPECT_THAT(run.out, HasSubstr("layer at " + std::to_string(origin) +
+                                   "," + std::to_string(origin) + ")"));
+  }
+  // The settings of the last run are in the file.
+  const Bytes file = devhost_test::ReadFile(At("out.png"));
+  EXPECT_THAT(std::string(file.begin(), file.end()),
+              HasSubstr("highlight-mode=screen highlight-opacity=75 "
+                        "shadow-color=#000000 shadow-mode=multiply "
+                        "shadow-opacity=75 background=none"));
+}
+
+TEST_F(PngTool, CompositeSideBySideIsFourTiles) {
+  const Image layer = devhost_test::FixtureLayer("edge");
+  PutLayer("layer.png", layer);
+  const Outcome run =
+      Devhost("composite layer.png row.png --side-by-side --blur 2");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image row;
+  ASSERT_TRUE(Decoded("row.png", &row));
+  const ParamValues values =
+      With(kDefaults, [](ParamValues* v) { v->blur = 0x20000; });
+  const Image composite = ExpectedComposite(layer, values, {});
+  ASSERT_EQ(row.width, 4 * composite.width + 3 * devhost::kTileGap);
+  ASSERT_EQ(row.height, composite.height);
+  // The last tile is the composite.
+  const int32_t at = 3 * (composite.width + devhost::kTileGap);
+  for (int32_t y = 0; y < composite.height; ++y) {
+    for (int32_t x = 0; x < composite.width; ++x) {
+      ASSERT_EQ(row.at(at + x, y).red, composite.at(x, y).red);
+      ASSERT_EQ(row.at(at + x, y).alpha, composite.at(x, y).alpha);
+    }
+  }
+}
+
+TEST_F(PngTool, SheetHasOneCompositePerValue) {
+  const Image layer = devhost_test::FixtureLayer("blobs");
+  PutLayer("layer.png", layer);
+  const Outcome run = Devhost("sheet layer.png sheet.png --vary blur=2,6,4.5");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("tile 1 (row 1, column 1): blur=2\n"
+                                 "tile 2 (row 1, column 2): blur=6\n"
+                                 "tile 3 (row 1, column 3): blur=4.5\n"));
+  Image sheet;
+  ASSERT_TRUE(Decoded("sheet.png", &sheet));
+  // The tiles hold the layer at one place, as far in as the widest blur
+  // puts it: each composite is moved by the difference.
+  const Fixed blurs[3] = {0x20000, 0x60000, 0x48000};
+  Image composites[3];
+  int32_t origins[3];
+  for (int i = 0; i < 3; ++i) {
+    composites[i] = ExpectedComposite(
+        layer, With(kDefaults, [&](ParamValues* v) { v->blur = blurs[i]; }),
+        {}, &origins[i]);
+  }
+  const int32_t origin = origins[1];  // Blur 6, the furthest in
+  const int32_t tileWidth =
+      origin + composites[1].width - origins[1];  // the widest too
+  ASSERT_EQ(sheet.width, 3 * tileWidth + 2 * devhost::kTileGap);
+  ASSERT_EQ(sheet.height, composites[1].height);
+  for (int i = 0; i < 3; ++i) {
+    const int32_t left =
+        i * (tileWidth + devhost::kTileGap) + origin - origins[i];
+    const int32_t top = origin - origins[i];
+    for (int32_t y = 0; y < composites[i].height; ++y) {
+      for (int32_t x = 0; x < composites[i].width; ++x) {
+        ASSERT_EQ(sheet.at(left + x, top + y).green,
+                  composites[i].at(x, y).green)
+            << i << ": " << x << "," << y;
+      }
+    }
+  }
+  const Bytes file = devhost_test::ReadFile(At("sheet.png"));
+  const std::string text(file.begin(), file.end());
+  EXPECT_THAT(text, HasSubstr(std::string("Tiles") + '\0'));
+  EXPECT_THAT(text, HasSubstr("tile 3 (row 1, column 3): blur=4.5 (angle=120 "
+                              "depth=5 blur=4.5"));
+}
+
+TEST_F(PngTool, SheetOfAnglesAloneIsEightTiles) {
+  PutLayer("layer.png", devhost_test::FixtureLayer("dot"));
+  const Outcome run = Devhost("sheet layer.png sheet.png --vary angle");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("tile 1 (row 1, column 1): angle=0\n"));
+  EXPECT_THAT(run.out, HasSubstr("tile 8 (row 2, column 4): angle=315\n"));
+}
+
+// --- Standard input and output ----------------------------------------------
+
+TEST_F(PngTool, DashIsStandardInputAndOutput) {
+  const Image layer = devhost_test::FixtureLayer("edge");
+  PutLayer("layer.png", layer);
+  ASSERT_EQ(Devhost("render layer.png file.png --blur 2").status, 0);
+  const Outcome run = Devhost("render - - --blur 2 < layer.png");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const Bytes file = devhost_test::ReadFile(At("file.png"));
+  EXPECT_EQ(Bytes(run.out.begin(), run.out.end()), file);
+  EXPECT_EQ(Files(), (std::set<std::string>{"layer.png", "file.png"}));
+  const Outcome empty = Devhost("render - out.png < /dev/null");
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_THAT(empty.err, HasSubstr("standard input: standard input is empty"));
+}
+
+// --- Batch on several cores -----------------------------------------------
+
+TEST_F(PngTool, BatchOnSeveralThreadsWritesTheSerialBytes) {
+  const char* fixtures[] = {"blobs", "noise", "edge", "dot"};
+  for (int i = 0; i < 12; ++i) {
+    PutLayer("in/f" + std::to_string(10 + i) + ".png",
+             devhost_test::FixtureLayer(fixtures[i % 4]));
+  }
+  const Outcome serial = Devhost("batch in --out-dir one --jobs 1 --blur 4");
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  const Outcome parallel =
+      Devhost("batch in --out-dir many --jobs 5 --blur 4");
+  ASSERT_EQ(parallel.status, 0) << parallel.err;
+  const Outcome cores = Devhost("batch in --out-dir cores --blur 4");
+  ASSERT_EQ(cores.status, 0) << cores.err;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "f" + std::to_string(10 + i) + ".png";
+    const Bytes one = devhost_test::ReadFile(At("one/" + name));
+    ASSERT_FALSE(one.empty()) << name;
+    EXPECT_EQ(devhost_test::ReadFile(At("many/" + name)), one) << name;
+    EXPECT_EQ(devhost_test::ReadFile(At("cores/" + name)), one) << name;
+    // Progress in input order.
+    EXPECT_THAT(parallel.out,
+                HasSubstr("[" + std::to_string(i + 1) + "/12] in/" + name +
+                          " -> many/" + name + "\n"));
+  }
+  EXPECT_THAT(parallel.out, HasSubstr("batch: 12 written to many, 0 failed"));
+}
+
+// A file the plug-in cannot render (its memory refused), or one too large
+// to read, between two good ones: it fails alone, in its place.
+TEST_F(PngTool, BatchGoesOnPastAFileThatFailsToRender) {
+  const Image small = devhost_test::FixtureLayer("dot");
+  PutLayer("in/a.png", small);
+  PutLayer("in/b.png", Image::Blank(400, 300));
+  Put("in/c.png", devhost_test::EncodePng(30001, 1, SPNG_COLOR_TYPE_GRAYSCALE,
+                                          8, Bytes(30001, 7)));
+  PutLayer("in/d.png", small);
+  for (const char* jobs : {"1", "3"}) {
+    const std::string out = std::string("out") + jobs;
+    const Outcome run = Devhost("batch in --out-dir " + out + " --jobs " +
+                                jobs + " --refuse-handles-over 40000");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err,
+              "devhost: in/b.png: render failed with code 4: Not enough "
+              "memory to create blur for Pixvale Layer Effect.\n"
+              "devhost: in/c.png: a PNG of 30001 x 1 pixels, larger than the "
+              "host's limit of 30000 pixels a side\n");
+    EXPECT_THAT(run.out, HasSubstr("[1/4] in/a.png -> " + out + "/a.png\n"
+                                   "[2/4] in/b.png: failed\n"
+                                   "[3/4] in/c.png: failed\n"
+                                   "[4/4] in/d.png -> " + out + "/d.png\n"));
+    EXPECT_THAT(run.out,
+                HasSubstr("batch: 2 written to " + out + ", 2 failed"));
+    EXPECT_TRUE(fs::exists(At(out + "/a.png")));
+    EXPECT_TRUE(fs::exists(At(out + "/d.png")));
+    EXPECT_FALSE(fs::exists(At(out + "/b.png")));
+  }
+}
+
+TEST_F(PngTool, BatchRecursiveKeepsTheSubFolders) {
+  PutLayer("in/a.png", devhost_test::FixtureLayer("dot"));
+  PutLayer("in/deeper/b.png", devhost_test::FixtureLayer("edge"));
+  PutLayer("in/deeper/still/c.PNG", devhost_test::FixtureLayer("dot"));
+  Put("in/deeper/readme.txt", Bytes{'x'});
+  const Outcome run = Devhost("batch in --out-dir out --recursive");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("[1/4] in/a.png -> out/a.png\n"
+                                 "[2/4] in/deeper/b.png -> out/deeper/b.png\n"
+                                 "[3/4] in/deeper/readme.txt: skipped, not a "
+                                 ".png file\n"
+                                 "[4/4] in/deeper/still/c.PNG -> "
+                                 "out/deeper/still/c.PNG\n"));
+  EXPECT_THAT(run.out, HasSubstr("batch: 3 written to out, 0 failed, 1 "
+                                 "skipped\n  skipped: in/deeper/readme.txt\n"));
+  EXPECT_TRUE(fs::exists(At("out/deeper/still/c.PNG")));
+  // The output folder inside the input is not walked into.
+  const Outcome again = Devhost("batch in --out-dir in/made --recursive");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("batch: 3 written to in/made"));
+}
+
 TEST_F(PngTool, HelpNamesTheCommandsOptionsAndExitCodes) {
   Outcome run = Devhost("--help");
   EXPECT_EQ(run.status, 0);

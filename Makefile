@@ -41,6 +41,7 @@ demo: release
 
 bench: release
 	./build/release/bench/bevel_bench
+	./build/release/bench/png_bench
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

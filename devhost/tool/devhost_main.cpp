@@ -12,6 +12,13 @@
 // kExitCodesText.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #include <cstdio>
 #include <map>
 #include <set>
@@ -80,6 +87,37 @@ int RunInfo(const std::string& path) {
 }
 
 constexpr char kDevhostVersion[] = "1.1";
+
+// A 4K render allocates and frees buffers of tens of megabytes. The C
+// library would map each one afresh and unmap it when freed, and the kernel
+// would fault in and zero every 4 KiB page again: a third of the time of
+// `devhost render` (bench/png_bench.cpp). So the buffers come from one heap
+// that keeps what is freed, shared by every thread, whose first 512 MiB
+// (address space only, until used) the kernel may back with 2 MiB pages.
+// Not under the sanitizers, which bring their own allocator, nor in a
+// 32-bit process, whose address space is too small to set half a GiB
+// aside.
+void PrepareHeap() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__) && UINTPTR_MAX > 0xFFFFFFFFu
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+  mallopt(M_ARENA_MAX, 1);
+  constexpr size_t kHeap = size_t{512} << 20;
+  void* start = sbrk(0);
+  void* block = std::malloc(kHeap);
+  std::free(block);
+  void* end = sbrk(0);
+  // Huge pages are an offer the kernel may refuse; nothing depends on it.
+  constexpr uintptr_t kPage = uintptr_t{2} << 20;
+  const uintptr_t from =
+      (reinterpret_cast<uintptr_t>(start) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(end);
+  if (block != nullptr && to > from) {
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+#endif
+}
 
 int RunVersion(const std::string& path) {
   std::printf("devhost %s\n", kDevhostVersion);
@@ -160,8 +198,7 @@ std::string NearestOption(const CLI::App* command, const std::string& word) {
 }
 
 std::string HelpPointer(const std::string& command) {
-  return " (see devhost " + (command.empty() ? "" : command + " ") +
-         "--help)";
+  return " (see devhost " + (command.empty() ? "" : command + " ") + "--help)";
 }
 
 int UsageFailure(const std::string& what, const std::string& command) {
@@ -250,14 +287,13 @@ void AddEffectOptions(CLI::App* command, devhost::EffectCommandArgs* args,
     }
     command
         ->add_option(std::string("--") + kEffectOptions[i].name,
-                     args->options.values[i],
-                     devhost::OptionHelp(i, declared))
+                     args->options.values[i], devhost::OptionHelp(i, declared))
         ->type_name(kEffectOptions[i].valueName);
   }
-  CLI::Option* both =
-      command->add_option("--downsample", args->options.downsample,
-                          kDownsampleHelp)
-          ->type_name("N/D");
+  CLI::Option* both = command
+                          ->add_option("--downsample", args->options.downsample,
+                                       kDownsampleHelp)
+                          ->type_name("N/D");
   CLI::Option* across =
       command
           ->add_option("--downsample-x", args->options.downsampleX,
@@ -334,10 +370,11 @@ constexpr char kPlacementText[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareHeap();
   const FirstLook look = LookAt(argc, argv);
   if (!look.twice.empty()) {
-    return UsageFailure(
-        look.twice + ": given twice; give each option once", look.command);
+    return UsageFailure(look.twice + ": given twice; give each option once",
+                        look.command);
   }
   std::string pluginPath;
   if (look.version) {
@@ -370,8 +407,7 @@ int main(int argc, char** argv) {
                      devhost::kPluginFileName + " beside devhost)")
       ->type_name("PATH");
   bool versionFlag = false;
-  app.add_flag("--version", versionFlag,
-               "devhost's version and the plug-in's");
+  app.add_flag("--version", versionFlag, "devhost's version and the plug-in's");
   CLI::App* about = app.add_subcommand(
       "about", "global setup, the about text, global setdown");
   CLI::App* info =
@@ -391,9 +427,9 @@ int main(int argc, char** argv) {
         ->required()
         ->type_name("");
     command
-        ->add_option("OUT", output,
-                     std::string(what) +
-                         ", a .png file (- for standard output)")
+        ->add_option(
+            "OUT", output,
+            std::string(what) + ", a .png file (- for standard output)")
         ->required()
         ->type_name("");
   };
@@ -448,7 +484,9 @@ int main(int argc, char** argv) {
   batch->add_option("IN", batchArgs.inputs, "input files and folders")
       ->required()
       ->type_name("");
-  batch->add_option("--out-dir", batchArgs.outDir, "the folder the outputs go to")
+  batch
+      ->add_option("--out-dir", batchArgs.outDir,
+                   "the folder the outputs go to")
       ->required()
       ->type_name("DIR");
   batch
@@ -511,7 +549,8 @@ int main(int argc, char** argv) {
     return UsageFailure(what, look.command);
   }
   if (app.get_subcommands().empty()) {
-    const std::string word = app.remaining().empty() ? "" : app.remaining().front();
+    const std::string word =
+        app.remaining().empty() ? "" : app.remaining().front();
     return UsageFailure(word.rfind('-', 0) == 0 && word != "-"
                             ? word + ": unknown option"
                             : "unknown command \"" + word + "\"",
@@ -538,9 +577,8 @@ int main(int argc, char** argv) {
               (nearest.empty() ? "" : "; did you mean " + nearest + "?"),
           name);
     }
-    return UsageFailure("\"" + word + "\": one word more than " + name +
-                            " takes",
-                        name);
+    return UsageFailure(
+        "\"" + word + "\": one word more than " + name + " takes", name);
   }
   if (pluginPath.empty()) {
     pluginPath = devhost::DefaultPluginPath();

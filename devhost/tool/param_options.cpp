@@ -71,7 +71,6 @@ std::string OptionHelp(size_t index, const std::vector<ParamRecord>* declared) {
   return help;
 }
 
-
 namespace {
 
 // A Fixed holds -32768 to 32767.99998; 2^31 units of 1/65536 either way.
@@ -320,16 +319,16 @@ bool ParseColor(std::string_view text, Pixel8* color) {
     const char* name;
     uint8_t red, green, blue;
   } kNamed[] = {
-      {"black", 0, 0, 0},          {"white", 255, 255, 255},
-      {"red", 255, 0, 0},          {"green", 0, 128, 0},
-      {"lime", 0, 255, 0},         {"blue", 0, 0, 255},
-      {"yellow", 255, 255, 0},     {"cyan", 0, 255, 255},
-      {"aqua", 0, 255, 255},       {"magenta", 255, 0, 255},
-      {"fuchsia", 255, 0, 255},    {"grey", 128, 128, 128},
-      {"gray", 128, 128, 128},     {"silver", 192, 192, 192},
-      {"maroon", 128, 0, 0},       {"olive", 128, 128, 0},
-      {"navy", 0, 0, 128},         {"purple", 128, 0, 128},
-      {"teal", 0, 128, 128},       {"orange", 255, 165, 0},
+      {"black", 0, 0, 0},       {"white", 255, 255, 255},
+      {"red", 255, 0, 0},       {"green", 0, 128, 0},
+      {"lime", 0, 255, 0},      {"blue", 0, 0, 255},
+      {"yellow", 255, 255, 0},  {"cyan", 0, 255, 255},
+      {"aqua", 0, 255, 255},    {"magenta", 255, 0, 255},
+      {"fuchsia", 255, 0, 255}, {"grey", 128, 128, 128},
+      {"gray", 128, 128, 128},  {"silver", 192, 192, 192},
+      {"maroon", 128, 0, 0},    {"olive", 128, 128, 0},
+      {"navy", 0, 0, 128},      {"purple", 128, 0, 128},
+      {"teal", 0, 128, 128},    {"orange", 255, 165, 0},
   };
   const std::string word = Lowered(text);
   for (const auto& named : kNamed) {
@@ -593,9 +592,9 @@ std::string SettingsText(const std::vector<ParamRecord>& declared,
     return text;
   };
   const auto choice = [&](size_t index, int32_t value) {
-    const std::vector<std::string> names =
-        index < declared.size() ? ChoiceNames(declared[index])
-                                : std::vector<std::string>{};
+    const std::vector<std::string> names = index < declared.size()
+                                               ? ChoiceNames(declared[index])
+                                               : std::vector<std::string>{};
     return value >= 1 && size_t(value) <= names.size()
                ? ChoiceWord(names[size_t(value) - 1])
                : std::to_string(value);

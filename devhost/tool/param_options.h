@@ -102,8 +102,7 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
 // ("color=#ffffff angle=120 ... downsample=1/1"); a colour or a side that a
 // command sets itself is left out when `withColorAndSide` is false.
 std::string SettingsText(const std::vector<ParamRecord>& declared,
-                         const EffectSettings& settings,
-                         bool withColorAndSide);
+                         const EffectSettings& settings, bool withColorAndSide);
 
 // A colour as #rrggbb.
 std::string ColorText(Pixel8 color);

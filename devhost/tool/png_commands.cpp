@@ -73,9 +73,10 @@ int Finish(EffectHost* host, int code) {
   return code != kExitDone ? code : closed;
 }
 
-RenderRequest RequestFor(const Image& layer, const EffectSettings& settings) {
+// The layer is moved in: a 4K layer is 33 MB, not worth a copy.
+RenderRequest RequestFor(Image layer, const EffectSettings& settings) {
   RenderRequest request;
-  request.input = layer;
+  request.input = std::move(layer);
   request.values = settings.values;
   request.downsampleX = settings.downsampleX;
   request.downsampleY = settings.downsampleY;
@@ -142,8 +143,8 @@ bool ReadLayer(const std::string& input, Image* layer, std::string* why) {
   std::error_code error;
   const fs::path folder = fs::temp_directory_path(error);
   PendingPng held;
-  if (error || !held.PrepareBytes((folder / "devhost-input.png").string(),
-                                  bytes, why)) {
+  if (error ||
+      !held.PrepareBytes((folder / "devhost-input.png").string(), bytes, why)) {
     *why = "standard input cannot be kept in a temporary file";
     return false;
   }
@@ -295,15 +296,16 @@ int RunOneLayer(const EffectCommandArgs& args, const std::string& input,
     code = produce(host, layer, settings, &produced);
   }
   code = Finish(&host, code);
-  return code != kExitDone ? code
-                           : WriteOutput(output, produced.image, produced.notes);
+  return code != kExitDone
+             ? code
+             : WriteOutput(output, produced.image, produced.notes);
 }
 
 // One file of a batch: where it is written, or why it is not.
 struct BatchItem {
   std::string input;
   std::string output;
-  std::string problem;  // empty: to be rendered
+  std::string problem;   // empty: to be rendered
   bool skipped = false;  // not a PNG: listed, not rendered, not a failure
 };
 
@@ -325,14 +327,14 @@ void FolderItems(const fs::path& folder, const fs::path& relative,
   for (const fs::directory_entry& entry : entries) {
     const fs::path name = relative / entry.path().filename();
     if (entry.is_directory(error)) {
-      if (batch.recursive && !fs::equivalent(entry.path(), batch.outDir, error)) {
+      if (batch.recursive &&
+          !fs::equivalent(entry.path(), batch.outDir, error)) {
         FolderItems(entry.path(), name, batch, items);
       }
       continue;
     }
-    BatchItem item{entry.path().string(),
-                   (fs::path(batch.outDir) / name).string(),
-                   {}};
+    BatchItem item{
+        entry.path().string(), (fs::path(batch.outDir) / name).string(), {}};
     if (!entry.is_regular_file(error) || !IsPngName(entry.path())) {
       item.skipped = true;
       item.problem = "not a .png file";
@@ -460,8 +462,8 @@ int RenderBatchItem(EffectHost& host, const ParsedEffectOptions& parsed,
       layer = ScaleLayer(layer, parsed.scale);
     }
     RenderResult result;
-    const int code =
-        host.Render(RequestFor(layer, settings), item.input, &result);
+    const int code = host.Render(RequestFor(std::move(layer), settings),
+                                 item.input, &result);
     if (code != kExitDone) {
       return code;
     }
@@ -487,15 +489,14 @@ int RunRenderCommand(const EffectCommandArgs& args, const std::string& input,
                      const std::string& output) {
   return RunOneLayer(
       args, input, output,
-      [&input](EffectHost& host, const Image& layer,
-               const EffectSettings& settings, Produced* out) {
+      [&input](EffectHost& host, Image& layer, const EffectSettings& settings,
+               Produced* out) {
         RenderResult result;
         const int code =
-            host.Render(RequestFor(layer, settings), input, &result);
+            host.Render(RequestFor(std::move(layer), settings), input, &result);
         out->image = std::move(result.output);
-        out->notes =
-            NotesFor(result.frameOriginX, result.frameOriginY,
-                     SettingsText(host.Declared(), settings, true));
+        out->notes = NotesFor(result.frameOriginX, result.frameOriginY,
+                              SettingsText(host.Declared(), settings, true));
         return code;
       });
 }
@@ -661,10 +662,10 @@ int RunSheetCommand(const EffectCommandArgs& args,
         const int32_t tileHeight = originY + beyondY;
         const size_t columns = std::min<size_t>(values.size(), 4);
         const size_t rows = (values.size() + columns - 1) / columns;
-        const int64_t width = int64_t(columns) * (tileWidth + kTileGap) -
-                              kTileGap;
-        const int64_t height = int64_t(rows) * (tileHeight + kTileGap) -
-                               kTileGap;
+        const int64_t width =
+            int64_t(columns) * (tileWidth + kTileGap) - kTileGap;
+        const int64_t height =
+            int64_t(rows) * (tileHeight + kTileGap) - kTileGap;
         if (width > 30000 || height > 30000 || width * height > (1 << 26)) {
           ReportFailure(Named(output), "a sheet of " + std::to_string(width) +
                                            " x " + std::to_string(height) +
@@ -672,8 +673,8 @@ int RunSheetCommand(const EffectCommandArgs& args,
                                            "writes; vary fewer values");
           return int{kExitUsage};
         }
-        out->image =
-            Image::Blank(static_cast<int32_t>(width), static_cast<int32_t>(height));
+        out->image = Image::Blank(static_cast<int32_t>(width),
+                                  static_cast<int32_t>(height));
         std::string legend;
         for (size_t i = 0; i < tiles.size(); ++i) {
           const size_t row = i / columns;
@@ -684,10 +685,10 @@ int RunSheetCommand(const EffectCommandArgs& args,
                     int32_t(row) * (tileHeight + kTileGap) + originY -
                         tiles[i].layerY,
                     &out->image);
-          const std::string line = "tile " + std::to_string(i + 1) +
-                                   " (row " + std::to_string(row + 1) +
-                                   ", column " + std::to_string(column + 1) +
-                                   "): " + name + "=" + values[i];
+          const std::string line = "tile " + std::to_string(i + 1) + " (row " +
+                                   std::to_string(row + 1) + ", column " +
+                                   std::to_string(column + 1) + "): " + name +
+                                   "=" + values[i];
           std::printf("%s\n", line.c_str());
           legend += (i == 0 ? "" : "\n") + line + " (" + labels[i] + ")";
         }
@@ -766,8 +767,8 @@ int RunBatchCommand(const EffectCommandArgs& args, const BatchArgs& batch) {
         finish(i);
         continue;
       }
-      const int rendered = RenderBatchItem(host, parsed, settings, host.Declared(),
-                                           items[i], &outcomes[i]);
+      const int rendered = RenderBatchItem(
+          host, parsed, settings, host.Declared(), items[i], &outcomes[i]);
       if (rendered == kExitPluginFault) {
         stopped = true;
       }
@@ -838,8 +839,8 @@ int RunBatchCommand(const EffectCommandArgs& args, const BatchArgs& batch) {
   printer.join();
   progress.End();
 
-  std::printf("batch: %zu written to %s, %zu failed, %zu skipped%s\n",
-              written, batch.outDir.c_str(), failed.size(), skipped.size(),
+  std::printf("batch: %zu written to %s, %zu failed, %zu skipped%s\n", written,
+              batch.outDir.c_str(), failed.size(), skipped.size(),
               stopped ? "; stopped, the plug-in misbehaved" : "");
   for (const std::string& input : failed) {
     std::printf("  failed: %s\n", input.c_str());
@@ -865,8 +866,8 @@ int RunDemoCommand(const EffectCommandArgs& args, const std::string& dir) {
   int32_t previewY = 0;
   std::string settingsText;
   if (code == kExitDone) {
-    code = RenderComposite(host, layer, settings, composite, "demo layer",
-                           &parts);
+    code =
+        RenderComposite(host, layer, settings, composite, "demo layer", &parts);
   }
   if (code == kExitDone) {
     code = RenderPreview(host, layer, settings, "demo layer", &preview,
@@ -897,12 +898,17 @@ int RunDemoCommand(const EffectCommandArgs& args, const std::string& dir) {
   layerNotes.texts.emplace_back("Comment", "devhost's built-in demo layer");
   DemoFile files[] = {
       {"demo-layer.png", &layer, layerNotes, "the built-in layer", {}},
-      {"demo.png", &parts.composite,
+      {"demo.png",
+       &parts.composite,
        NotesFor(parts.layerX, parts.layerY,
                 settingsText + " " + CompositeText(composite)),
-       "the finished bevel with the defaults", {}},
-      {"demo-preview.png", &preview,
-       NotesFor(previewX, previewY, settingsText), "its preview", {}},
+       "the finished bevel with the defaults",
+       {}},
+      {"demo-preview.png",
+       &preview,
+       NotesFor(previewX, previewY, settingsText),
+       "its preview",
+       {}},
   };
   // Every file is written under a temporary name before any is put in
   // place; a failed rename leaves the files already renamed as they are,

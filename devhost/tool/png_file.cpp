@@ -187,14 +187,6 @@ bool ReadPngLayer(const std::string& path, Image* layer, std::string* why) {
 std::vector<unsigned char> EncodePng(const Image& image, const PngNotes& notes,
                                      std::string* why,
                                      const PngCompression& compression) {
-  std::vector<unsigned char> rgba(image.pixels.size() * 4);
-  for (size_t i = 0; i < image.pixels.size(); ++i) {
-    const Pixel8& pixel = image.pixels[i];
-    rgba[4 * i + 0] = pixel.red;
-    rgba[4 * i + 1] = pixel.green;
-    rgba[4 * i + 2] = pixel.blue;
-    rgba[4 * i + 3] = pixel.alpha;
-  }
   Context context(spng_ctx_new(SPNG_CTX_ENCODER));
   if (context == nullptr) {
     *why = "cannot encode: out of memory";
@@ -212,6 +204,10 @@ std::vector<unsigned char> EncodePng(const Image& image, const PngNotes& notes,
   }
   if (error == 0) {
     error = spng_set_option(c, SPNG_FILTER_CHOICE, compression.filters);
+  }
+  if (error == 0) {
+    error =
+        spng_set_option(c, SPNG_IMG_COMPRESSION_STRATEGY, compression.strategy);
   }
   if (error == 0) {
     error = spng_set_ihdr(c, &header);
@@ -236,9 +232,25 @@ std::vector<unsigned char> EncodePng(const Image& image, const PngNotes& notes,
   if (error == 0 && !texts.empty()) {
     error = spng_set_text(c, texts.data(), static_cast<uint32_t>(texts.size()));
   }
+  // Row by row: one row of RGBA at a time, not a second copy of the image.
   if (error == 0) {
-    error = spng_encode_image(c, rgba.data(), rgba.size(), SPNG_FMT_PNG,
-                              SPNG_ENCODE_FINALIZE);
+    error = spng_encode_image(c, nullptr, 0, SPNG_FMT_PNG,
+                              SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+  }
+  std::vector<unsigned char> rgba(size_t(image.width) * 4);
+  for (int32_t y = 0; error == 0 && y < image.height; ++y) {
+    const Pixel8* row = &image.pixels[size_t(y) * size_t(image.width)];
+    for (int32_t x = 0; x < image.width; ++x) {
+      rgba[4 * size_t(x) + 0] = row[x].red;
+      rgba[4 * size_t(x) + 1] = row[x].green;
+      rgba[4 * size_t(x) + 2] = row[x].blue;
+      rgba[4 * size_t(x) + 3] = row[x].alpha;
+    }
+    error = spng_encode_row(c, rgba.data(), rgba.size());
+    // The last row ends the image.
+    if (error == SPNG_EOI && y + 1 == image.height) {
+      error = 0;
+    }
   }
   size_t length = 0;
   void* buffer = nullptr;

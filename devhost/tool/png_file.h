@@ -33,13 +33,20 @@ struct PngNotes {
   std::vector<std::pair<std::string, std::string>> texts;
 };
 
-// How the encoder compresses: the zlib level (0 to 9) and the row filters it
-// may choose from (spng's SPNG_FILTER_CHOICE bits). devhost's outputs are
-// flat colour with alpha: long runs of equal bytes, which the Sub filter
-// turns into runs of zeros that a fast zlib level packs well.
+// How the encoder compresses: the zlib level (0 to 9), the row filters it
+// may choose from (spng's SPNG_FILTER_CHOICE bits) and zlib's strategy.
+// devhost's outputs are flat colour with alpha, runs of equal pixels that
+// zlib's fastest level packs well unfiltered: on a 4K render
+// (bench/png_bench.cpp) that is twice as fast as any filter and 9 times as
+// fast as the library's default (level 6, filters chosen row by row), for a
+// file twice that size, still about a hundredth of the raw pixels. The
+// run-length strategy is no faster, and it cannot see a pixel repeat (four
+// bytes apart): a white render comes out 17 times as large. Every setting
+// writes a standard PNG.
 struct PngCompression {
   int level = 1;
-  int filters = 16;  // SPNG_FILTER_CHOICE_SUB
+  int filters = 8;   // SPNG_FILTER_CHOICE_NONE
+  int strategy = 0;  // zlib's: 0 default, 1 filtered, 2 Huffman only, 3 RLE
 };
 
 // The image as an RGBA PNG file, 8 bits per channel, with the notes. Empty

@@ -18,9 +18,8 @@ int32_t Edge(int64_t i, int64_t size, int64_t scaled) {
 Image ScaleLayer(const Image& layer, Ratio ratio) {
   const auto scaledSide = [&](int32_t side) {
     const int64_t numerator = int64_t(side) * ratio.numerator;
-    return static_cast<int32_t>(
-        std::max<int64_t>(1, (numerator + ratio.denominator - 1) /
-                                 int64_t(ratio.denominator)));
+    return static_cast<int32_t>(std::max<int64_t>(
+        1, (numerator + ratio.denominator - 1) / int64_t(ratio.denominator)));
   };
   if (layer.width == 0 || layer.height == 0) {
     return layer;

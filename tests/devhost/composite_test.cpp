@@ -63,38 +63,71 @@ TEST(Blend, HandWorkedPixels) {
   };
   const Case cases[] = {
       // Opaque over anything is the top in normal mode.
-      {"opaque normal", {255, 10, 20, 30}, {255, 200, 100, 0},
-       BlendMode::kNormal, {255, 10, 20, 30}},
+      {"opaque normal",
+       {255, 10, 20, 30},
+       {255, 200, 100, 0},
+       BlendMode::kNormal,
+       {255, 10, 20, 30}},
       // Half white over opaque black: 128 * 255 / 255 = 128.
-      {"half white", {128, 255, 255, 255}, {255, 0, 0, 0}, BlendMode::kNormal,
+      {"half white",
+       {128, 255, 255, 255},
+       {255, 0, 0, 0},
+       BlendMode::kNormal,
        {255, 128, 128, 128}},
       // Multiply by white leaves the base; by black at full strength gives
       // black.
-      {"multiply white", {255, 255, 255, 255}, {255, 90, 60, 30},
-       BlendMode::kMultiply, {255, 90, 60, 30}},
-      {"multiply black", {255, 0, 0, 0}, {255, 90, 60, 30},
-       BlendMode::kMultiply, {255, 0, 0, 0}},
+      {"multiply white",
+       {255, 255, 255, 255},
+       {255, 90, 60, 30},
+       BlendMode::kMultiply,
+       {255, 90, 60, 30}},
+      {"multiply black",
+       {255, 0, 0, 0},
+       {255, 90, 60, 30},
+       BlendMode::kMultiply,
+       {255, 0, 0, 0}},
       // Multiply 128 by 128: 16384 / 255 = 64.25, so 64.
-      {"multiply grey", {255, 128, 128, 128}, {255, 128, 128, 128},
-       BlendMode::kMultiply, {255, 64, 64, 64}},
+      {"multiply grey",
+       {255, 128, 128, 128},
+       {255, 128, 128, 128},
+       BlendMode::kMultiply,
+       {255, 64, 64, 64}},
       // Screen 128 with 128: 256 - 64 = 192.
-      {"screen grey", {255, 128, 128, 128}, {255, 128, 128, 128},
-       BlendMode::kScreen, {255, 192, 192, 192}},
+      {"screen grey",
+       {255, 128, 128, 128},
+       {255, 128, 128, 128},
+       BlendMode::kScreen,
+       {255, 192, 192, 192}},
       // Over transparency any mode is the top itself.
-      {"screen on nothing", {100, 255, 255, 255}, {0, 0, 0, 0},
-       BlendMode::kScreen, {100, 255, 255, 255}},
-      {"multiply on nothing", {191, 0, 0, 0}, {0, 9, 9, 9},
-       BlendMode::kMultiply, {191, 0, 0, 0}},
+      {"screen on nothing",
+       {100, 255, 255, 255},
+       {0, 0, 0, 0},
+       BlendMode::kScreen,
+       {100, 255, 255, 255}},
+      {"multiply on nothing",
+       {191, 0, 0, 0},
+       {0, 9, 9, 9},
+       BlendMode::kMultiply,
+       {191, 0, 0, 0}},
       // Nothing over something leaves it.
-      {"clear top", {0, 255, 0, 0}, {77, 1, 2, 3}, BlendMode::kNormal,
+      {"clear top",
+       {0, 255, 0, 0},
+       {77, 1, 2, 3},
+       BlendMode::kNormal,
        {77, 1, 2, 3}},
-      {"both clear", {0, 255, 0, 0}, {0, 1, 2, 3}, BlendMode::kNormal,
+      {"both clear",
+       {0, 255, 0, 0},
+       {0, 1, 2, 3},
+       BlendMode::kNormal,
        {0, 0, 0, 0}},
       // Half red over half blue, in 255ths: alpha 128 * 255 + 128 * 127 =
       // 48896, so 191.75, 192; red 128 * 255 * 255 / 48896 = 170.2; blue
       // 127 * 128 * 255 / 48896 = 84.8, so 85.
-      {"half over half", {128, 255, 0, 0}, {128, 0, 0, 255},
-       BlendMode::kNormal, {192, 170, 0, 85}},
+      {"half over half",
+       {128, 255, 0, 0},
+       {128, 0, 0, 255},
+       BlendMode::kNormal,
+       {192, 170, 0, 85}},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(Same(devhost::BlendPixel(c.top, c.base, c.mode), c.expected))
@@ -173,8 +206,8 @@ TEST(Blend, OverlapIsClippedToTheBase) {
 }
 
 TEST(Background, CheckerColourOrNone) {
-  const Image checker = devhost::BackgroundImage(
-      20, 10, {devhost::Background::kChecker, {}});
+  const Image checker =
+      devhost::BackgroundImage(20, 10, {devhost::Background::kChecker, {}});
   EXPECT_EQ(checker.at(0, 0).red, devhost::kCheckerDark.red);
   EXPECT_EQ(checker.at(7, 7).red, devhost::kCheckerDark.red);
   EXPECT_EQ(checker.at(8, 0).red, devhost::kCheckerLight.red);
@@ -284,7 +317,7 @@ TEST(SideBySide, FourTilesInARow) {
   ASSERT_EQ(row.width, 4 * 7 + 3 * devhost::kTileGap);
   ASSERT_EQ(row.height, 5);
   const int32_t step = 7 + devhost::kTileGap;
-  EXPECT_EQ(row.at(1, 1).red, 50);                     // the layer, placed
+  EXPECT_EQ(row.at(1, 1).red, 50);                        // the layer, placed
   EXPECT_EQ(row.at(step, 0).red, devhost::kMidGrey.red);  // highlight: none
   EXPECT_EQ(row.at(2 * step, 0).red, 0);                  // the shadow
   EXPECT_EQ(row.at(3 * step + 6, 4).blue, 3);             // the composite

@@ -140,12 +140,12 @@ TEST_P(PngRender, WritesThePlugInsBytes) {
   const devhost::RenderResult expected = InProcess(layer, c.values, c.x, c.y);
   ASSERT_EQ(expected.error, kHostOk) << expected.message;
   EXPECT_TRUE(SameImage(written, expected.output));
-  EXPECT_THAT(run.out,
-              HasSubstr("wrote out.png (" +
-                        std::to_string(expected.frameWidth) + " x " +
-                        std::to_string(expected.frameHeight) + ", layer at " +
-                        std::to_string(expected.frameOriginX) + "," +
-                        std::to_string(expected.frameOriginY) + ")"));
+  EXPECT_THAT(
+      run.out,
+      HasSubstr("wrote out.png (" + std::to_string(expected.frameWidth) +
+                " x " + std::to_string(expected.frameHeight) + ", layer at " +
+                std::to_string(expected.frameOriginX) + "," +
+                std::to_string(expected.frameOriginY) + ")"));
   EXPECT_EQ(Files(), (std::set<std::string>{"layer.png", "out.png"}));
   // The output's place against the layer, in pixels, and the settings.
   const Bytes file = devhost_test::ReadFile(At("out.png"));
@@ -166,7 +166,12 @@ TEST_P(PngRender, WritesThePlugInsBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PngRender,
     ::testing::Values(
-        RenderCase{"Defaults", "blobs", "", kDefaults, {}, {},
+        RenderCase{"Defaults",
+                   "blobs",
+                   "",
+                   kDefaults,
+                   {},
+                   {},
                    "color=#ffffff angle=120 depth=5 blur=5 direction=down "
                    "style=emboss show=shadow downsample=1/1"},
         RenderCase{
@@ -180,8 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
             "color=#5ac81e angle=45.5 depth=7 blur=12.5 direction=up "
             "style=pillow-emboss show=highlight"},
         // Colour names, #RGB, and choice words in any case.
-        RenderCase{"WordsInAnyCase",
-                   "edge",
+        RenderCase{"WordsInAnyCase", "edge",
                    "--color ORANGE --direction Up --style Pillow-Emboss "
                    "--show HIGHLIGHT",
                    With(kDefaults,
@@ -193,7 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
                         })},
         RenderCase{"ShortColour", "edge", "--color '#f80'",
                    With(kDefaults,
-                        [](ParamValues* v) { v->color = {255, 255, 136, 0}; })},
+                        [](ParamValues* v) {
+                          v->color = {255, 255, 136, 0};
+                        })},
         RenderCase{"Downsampled",
                    "noise",
                    "--downsample-x 1/2 --downsample-y 1/4 --blur 20 --angle "
@@ -797,9 +803,9 @@ TEST_F(PngTool, DemoWritesTheLayerItsBevelAndItsPreview) {
   EXPECT_THAT(run.out,
               HasSubstr("wrote shown/demo.png (492 x 282, layer at 6,6)"));
   EXPECT_THAT(run.out, HasSubstr("shown/demo-preview.png"));
-  EXPECT_EQ(Files(), (std::set<std::string>{"shown/demo-layer.png",
-                                            "shown/demo.png",
-                                            "shown/demo-preview.png"}));
+  EXPECT_EQ(Files(),
+            (std::set<std::string>{"shown/demo-layer.png", "shown/demo.png",
+                                   "shown/demo-preview.png"}));
   Image layer;
   Image composite;
   Image preview;
@@ -808,10 +814,8 @@ TEST_F(PngTool, DemoWritesTheLayerItsBevelAndItsPreview) {
   ASSERT_TRUE(Decoded("shown/demo-preview.png", &preview));
   EXPECT_TRUE(SameImage(layer, devhost::MakeDemoLayer()));
   // The composite with the defaults, from the plug-in's own renders.
-  const devhost::RenderResult highlight =
-      InProcess(layer, With(kDefaults, [](ParamValues* v) {
-                  v->showBevel = 1;
-                }));
+  const devhost::RenderResult highlight = InProcess(
+      layer, With(kDefaults, [](ParamValues* v) { v->showBevel = 1; }));
   const devhost::RenderResult shadow =
       InProcess(layer, With(kDefaults, [](ParamValues* v) {
                   v->color = {255, 0, 0, 0};
@@ -834,9 +838,9 @@ TEST_F(PngTool, DemoWritesTheLayerItsBevelAndItsPreview) {
 TEST_F(PngTool, DemoWritesToOutByDefault) {
   const Outcome run = Devhost("demo");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Files(), (std::set<std::string>{"out/demo-layer.png",
-                                            "out/demo.png",
-                                            "out/demo-preview.png"}));
+  EXPECT_EQ(Files(),
+            (std::set<std::string>{"out/demo-layer.png", "out/demo.png",
+                                   "out/demo-preview.png"}));
 }
 
 // Every file is written before any is put in place: one that cannot be
@@ -909,10 +913,12 @@ TEST_F(PngTool, CompositeIsBothSidesOverTheLayerOverABackground) {
       {"--highlight-color '#fea' --shadow-color navy --highlight-mode Normal "
        "--shadow-mode screen --highlight-opacity 40 --shadow-opacity 100 "
        "--background white --blur 3 --direction up",
-       own, With(kDefaults, [](ParamValues* v) {
-         v->blur = 0x30000;
-         v->direction = 1;
-       })},
+       own,
+       With(kDefaults,
+            [](ParamValues* v) {
+              v->blur = 0x30000;
+              v->direction = 1;
+            })},
       {"--background none", clear, kDefaults},
   };
   for (const Case& c : cases) {
@@ -921,11 +927,11 @@ TEST_F(PngTool, CompositeIsBothSidesOverTheLayerOverABackground) {
     Image written;
     ASSERT_TRUE(Decoded("out.png", &written));
     int32_t origin = 0;
-    EXPECT_TRUE(SameImage(written, ExpectedComposite(layer, c.values,
-                                                     c.settings, &origin)))
+    EXPECT_TRUE(SameImage(
+        written, ExpectedComposite(layer, c.values, c.settings, &origin)))
         << c.options;
-    EXPECT_THAT(run.out, HasSubstr("layer at " + std::to_string(origin) +
-                                   "," + std::to_string(origin) + ")"));
+    EXPECT_THAT(run.out, HasSubstr("layer at " + std::to_string(origin) + "," +
+                                   std::to_string(origin) + ")"));
   }
   // The settings of the last run are in the file.
   const Bytes file = devhost_test::ReadFile(At("out.png"));
@@ -975,8 +981,8 @@ TEST_F(PngTool, SheetHasOneCompositePerValue) {
   int32_t origins[3];
   for (int i = 0; i < 3; ++i) {
     composites[i] = ExpectedComposite(
-        layer, With(kDefaults, [&](ParamValues* v) { v->blur = blurs[i]; }),
-        {}, &origins[i]);
+        layer, With(kDefaults, [&](ParamValues* v) { v->blur = blurs[i]; }), {},
+        &origins[i]);
   }
   const int32_t origin = origins[1];  // Blur 6, the furthest in
   const int32_t tileWidth =
@@ -1037,8 +1043,7 @@ TEST_F(PngTool, BatchOnSeveralThreadsWritesTheSerialBytes) {
   }
   const Outcome serial = Devhost("batch in --out-dir one --jobs 1 --blur 4");
   ASSERT_EQ(serial.status, 0) << serial.err;
-  const Outcome parallel =
-      Devhost("batch in --out-dir many --jobs 5 --blur 4");
+  const Outcome parallel = Devhost("batch in --out-dir many --jobs 5 --blur 4");
   ASSERT_EQ(parallel.status, 0) << parallel.err;
   const Outcome cores = Devhost("batch in --out-dir cores --blur 4");
   ASSERT_EQ(cores.status, 0) << cores.err;
@@ -1075,10 +1080,12 @@ TEST_F(PngTool, BatchGoesOnPastAFileThatFailsToRender) {
               "memory to create blur for Pixvale Layer Effect.\n"
               "devhost: in/c.png: a PNG of 30001 x 1 pixels, larger than the "
               "host's limit of 30000 pixels a side\n");
-    EXPECT_THAT(run.out, HasSubstr("[1/4] in/a.png -> " + out + "/a.png\n"
+    EXPECT_THAT(run.out, HasSubstr("[1/4] in/a.png -> " + out +
+                                   "/a.png\n"
                                    "[2/4] in/b.png: failed\n"
                                    "[3/4] in/c.png: failed\n"
-                                   "[4/4] in/d.png -> " + out + "/d.png\n"));
+                                   "[4/4] in/d.png -> " +
+                                   out + "/d.png\n"));
     EXPECT_THAT(run.out,
                 HasSubstr("batch: 2 written to " + out + ", 2 failed"));
     EXPECT_TRUE(fs::exists(At(out + "/a.png")));
@@ -1114,9 +1121,8 @@ TEST_F(PngTool, HelpNamesTheCommandsOptionsAndExitCodes) {
   EXPECT_EQ(run.status, 0);
   for (const char* text :
        {"render", "preview", "composite", "sheet", "batch", "demo", "about",
-        "info", "--plugin", "--version",
-        "Exit codes:", "  0  done", "  1  the plug-in returned an error",
-        "  2  bad usage or bad input",
+        "info", "--plugin", "--version", "Exit codes:", "  0  done",
+        "  1  the plug-in returned an error", "  2  bad usage or bad input",
         "  3  the plug-in could not be loaded"}) {
     EXPECT_THAT(run.out, HasSubstr(text));
   }

@@ -152,13 +152,20 @@ Image BackgroundImage(int32_t width, int32_t height,
 Image ComposeBevel(const Image& layer, int32_t layerX, int32_t layerY,
                    const Image& highlight, const Image& shadow,
                    const CompositeSettings& settings) {
-  Image picture =
-      BackgroundImage(shadow.width, shadow.height, settings.background);
+  return ComposeBevelAt(layer, layerX, layerY, highlight, shadow, 0, 0,
+                        shadow.width, shadow.height, settings);
+}
+
+Image ComposeBevelAt(const Image& layer, int32_t layerX, int32_t layerY,
+                     const Image& highlight, const Image& shadow,
+                     int32_t rendersX, int32_t rendersY, int32_t width,
+                     int32_t height, const CompositeSettings& settings) {
+  Image picture = BackgroundImage(width, height, settings.background);
   BlendOver(layer, layerX, layerY, BlendMode::kNormal, 100, &picture);
-  BlendOver(shadow, 0, 0, settings.shadowMode, settings.shadowOpacity,
-            &picture);
-  BlendOver(highlight, 0, 0, settings.highlightMode, settings.highlightOpacity,
-            &picture);
+  BlendOver(shadow, rendersX, rendersY, settings.shadowMode,
+            settings.shadowOpacity, &picture);
+  BlendOver(highlight, rendersX, rendersY, settings.highlightMode,
+            settings.highlightOpacity, &picture);
   return picture;
 }
 

@@ -75,6 +75,13 @@ Image ComposeBevel(const Image& layer, int32_t layerX, int32_t layerY,
                    const Image& highlight, const Image& shadow,
                    const CompositeSettings& settings);
 
+// The same on a picture of width x height, the renders' pixel (0, 0) at
+// (rendersX, rendersY) in it (a sheet's tile, larger than the renders).
+Image ComposeBevelAt(const Image& layer, int32_t layerX, int32_t layerY,
+                     const Image& highlight, const Image& shadow,
+                     int32_t rendersX, int32_t rendersY, int32_t width,
+                     int32_t height, const CompositeSettings& settings);
+
 // The two renders and what was made of them.
 struct CompositeParts {
   Image highlight;  // the plug-in's highlight side, in its colour

@@ -679,12 +679,15 @@ int RunSheetCommand(const EffectCommandArgs& args,
         for (size_t i = 0; i < tiles.size(); ++i) {
           const size_t row = i / columns;
           const size_t column = i % columns;
-          PlaceTile(tiles[i].composite,
-                    int32_t(column) * (tileWidth + kTileGap) + originX -
-                        tiles[i].layerX,
-                    int32_t(row) * (tileHeight + kTileGap) + originY -
-                        tiles[i].layerY,
-                    &out->image);
+          // Composed again at the tile's size, so that the background
+          // fills every tile alike.
+          const CompositeParts& t = tiles[i];
+          PlaceTile(
+              ComposeBevelAt(layer, originX, originY, t.highlight, t.shadow,
+                             originX - t.layerX, originY - t.layerY, tileWidth,
+                             tileHeight, composite),
+              int32_t(column) * (tileWidth + kTileGap),
+              int32_t(row) * (tileHeight + kTileGap), &out->image);
           const std::string line = "tile " + std::to_string(i + 1) + " (row " +
                                    std::to_string(row + 1) + ", column " +
                                    std::to_string(column + 1) + "): " + name +

@@ -975,31 +975,46 @@ TEST_F(PngTool, SheetHasOneCompositePerValue) {
   Image sheet;
   ASSERT_TRUE(Decoded("sheet.png", &sheet));
   // The tiles hold the layer at one place, as far in as the widest blur
-  // puts it: each composite is moved by the difference.
+  // puts it, each tile the composite of its renders at the tile's size.
   const Fixed blurs[3] = {0x20000, 0x60000, 0x48000};
-  Image composites[3];
-  int32_t origins[3];
+  devhost::RenderResult highlights[3];
+  devhost::RenderResult shadows[3];
   for (int i = 0; i < 3; ++i) {
-    composites[i] = ExpectedComposite(
-        layer, With(kDefaults, [&](ParamValues* v) { v->blur = blurs[i]; }), {},
-        &origins[i]);
+    const ParamValues values =
+        With(kDefaults, [&](ParamValues* v) { v->blur = blurs[i]; });
+    highlights[i] = InProcess(
+        layer, With(values, [](ParamValues* v) { v->showBevel = 1; }));
+    shadows[i] = InProcess(layer, With(values, [](ParamValues* v) {
+                             v->color = {255, 0, 0, 0};
+                           }));
   }
-  const int32_t origin = origins[1];  // Blur 6, the furthest in
-  const int32_t tileWidth =
-      origin + composites[1].width - origins[1];  // the widest too
+  const int32_t origin = shadows[1].frameOriginX;   // Blur 6, the furthest in
+  const int32_t tileWidth = shadows[1].frameWidth;  // and the widest
+  const int32_t tileHeight = shadows[1].frameHeight;
   ASSERT_EQ(sheet.width, 3 * tileWidth + 2 * devhost::kTileGap);
-  ASSERT_EQ(sheet.height, composites[1].height);
+  ASSERT_EQ(sheet.height, tileHeight);
   for (int i = 0; i < 3; ++i) {
-    const int32_t left =
-        i * (tileWidth + devhost::kTileGap) + origin - origins[i];
-    const int32_t top = origin - origins[i];
-    for (int32_t y = 0; y < composites[i].height; ++y) {
-      for (int32_t x = 0; x < composites[i].width; ++x) {
-        ASSERT_EQ(sheet.at(left + x, top + y).green,
-                  composites[i].at(x, y).green)
+    const int32_t shift = origin - shadows[i].frameOriginX;
+    const Image tile = devhost::ComposeBevelAt(
+        layer, origin, origin, highlights[i].output, shadows[i].output, shift,
+        shift, tileWidth, tileHeight, {});
+    const int32_t left = i * (tileWidth + devhost::kTileGap);
+    for (int32_t y = 0; y < tileHeight; ++y) {
+      for (int32_t x = 0; x < tileWidth; ++x) {
+        ASSERT_EQ(sheet.at(left + x, y).green, tile.at(x, y).green)
+            << i << ": " << x << "," << y;
+        ASSERT_EQ(sheet.at(left + x, y).alpha, tile.at(x, y).alpha)
             << i << ": " << x << "," << y;
       }
     }
+    // Within the tile, where the renders lie, the same as the composite on
+    // its own, but for the checker, which starts at the tile's corner.
+    EXPECT_EQ(tile.at(shift + origin + 10, shift + origin + 10).red,
+              devhost::ComposeBevel(layer, shadows[i].frameOriginX,
+                                    shadows[i].frameOriginY,
+                                    highlights[i].output, shadows[i].output, {})
+                  .at(origin + 10, origin + 10)
+                  .red);
   }
   const Bytes file = devhost_test::ReadFile(At("sheet.png"));
   const std::string text(file.begin(), file.end());

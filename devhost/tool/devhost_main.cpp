@@ -138,7 +138,7 @@ int RunVersion(const std::string& path) {
 // help then points to devhost info).
 struct DeclaredForHelp {
   std::unique_ptr<EffectHost> host;
-  const std::vector<ParamRecord>* declared = nullptr;
+  [[maybe_unused]] const std::vector<ParamRecord>* declared = nullptr;
 
   explicit DeclaredForHelp(const std::string& path) {
     std::vector<std::string> quiet;
@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
         look.pluginPath.empty() ? devhost::DefaultPluginPath()
                                 : look.pluginPath);
   }
-  const std::vector<ParamRecord>* declared =
+  [[maybe_unused]] const std::vector<ParamRecord>* declared =
       forHelp ? forHelp->declared : nullptr;
 
   CLI::App app{

@@ -9,25 +9,25 @@ namespace devhost {
 // What each parameter does; its default, range and choices are added from
 // the declared records (OptionHelp).
 const EffectOption kEffectOptions[kEffectOptionCount] = {
-    {"color", kParamColor, "COLOR",
+    {"color", "COLOR",
      "Color: the one colour of the rendered layer: #RGB, #RRGGBB, RRGGBB or "
      "a name (white, black, red, grey, ...)"},
-    {"angle", kParamAngle, "DEG",
+    {"angle", "DEG",
      "Angle: where the light comes from, in degrees counter-clockwise from "
      "3 o'clock (0 right, 90 top, 180 left, 270 bottom); it shines from 30 "
      "degrees above the image"},
-    {"depth", kParamSlider, "N",
+    {"depth", "N",
      "Depth: how steep the relief is, so how strong its light and shade"},
-    {"blur", kParamSlider, "N",
+    {"blur", "N",
      "Blur: how wide the relief is, in pixels; the output grows by 2 x Blur "
      "+ 2 pixels each way"},
-    {"direction", kParamPopup, "WORD",
+    {"direction", "WORD",
      "Direction: up lights the layer from the Angle, so it looks raised; "
      "down turns the light round (180 degrees), so it looks sunken"},
-    {"style", kParamPopup, "WORD",
+    {"style", "WORD",
      "Style: emboss keeps the light as Direction sets it; pillow-emboss "
      "turns it round, like down (pillow-emboss with down is up again)"},
-    {"show", kParamPopup, "WORD",
+    {"show", "WORD",
      "Show Bevel: the side of the relief the output shows as the alpha of "
      "its colour"},
 };
@@ -35,7 +35,7 @@ const EffectOption kEffectOptions[kEffectOptionCount] = {
 std::string OptionHelp(size_t index, const std::vector<ParamRecord>* declared) {
   std::string help = kEffectOptions[index].help;
   if (declared == nullptr || declared->size() <= index ||
-      (*declared)[index].kind != kEffectOptions[index].kind) {
+      (*declared)[index].kind != kParamSlots[index].kind) {
     return help + "; default and range: see devhost info";
   }
   const ParamRecord& record = (*declared)[index];
@@ -168,38 +168,6 @@ const char* KindName(int32_t kind) {
   }
 }
 
-void SetValue(size_t index, const ParsedOption& option, ParamValues* values) {
-  switch (index) {
-    case kOptionAngle:
-      values->angle = option.number;
-      break;
-    case kOptionDepth:
-      values->depth = option.number;
-      break;
-    case kOptionBlur:
-      values->blur = option.number;
-      break;
-    default:
-      break;
-  }
-}
-
-void SetChoice(size_t index, int32_t choice, ParamValues* values) {
-  switch (index) {
-    case kOptionDirection:
-      values->direction = choice;
-      break;
-    case kOptionStyle:
-      values->style = choice;
-      break;
-    case kOptionShow:
-      values->showBevel = choice;
-      break;
-    default:
-      break;
-  }
-}
-
 }  // namespace
 
 std::string ChoiceList(const ParamRecord& popup) {
@@ -220,7 +188,7 @@ bool ParseOne(size_t index, const std::string& text, ParsedOption* option,
               std::string* why) {
   option->given = true;
   option->text = text;
-  switch (kEffectOptions[index].kind) {
+  switch (kParamSlots[index].kind) {
     case kParamColor:
       if (!ParseColor(text, &option->color)) {
         *why = OptionText(index, text) +
@@ -495,10 +463,10 @@ std::string CheckDeclaredParams(const std::vector<ParamRecord>& declared) {
     const EffectOption& option = kEffectOptions[i];
     const ParamRecord& record = declared[i];
     const std::string number = "parameter " + std::to_string(i + 1) + " ";
-    if (record.kind != option.kind) {
+    if (record.kind != kParamSlots[i].kind) {
       return number + Quoted(NameOf(record)) + " is declared as kind " +
              std::to_string(record.kind) + "; --" + option.name + " sets a " +
-             KindName(option.kind);
+             KindName(kParamSlots[i].kind);
     }
     if (OptionWord(NameOf(record)) != option.name) {
       return number + Quoted(NameOf(record)) + " is no longer what --" +
@@ -535,7 +503,7 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
         // default's stands.
         Pixel8 color = option.color;
         color.alpha = record.value.color.defaultValue.alpha;
-        result.values.color = color;
+        result.values.*kParamSlots[i].color = color;
         break;
       }
       case kParamSlider: {
@@ -548,7 +516,7 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
                  FixedText(slider.acceptedMax, slider.precision);
           return false;
         }
-        SetValue(i, option, &result.values);
+        result.values.*kParamSlots[i].number = option.number;
         break;
       }
       case kParamPopup: {
@@ -558,11 +526,11 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
                  Quoted(NameOf(record)) + "; choose " + ChoiceList(record);
           return false;
         }
-        SetChoice(i, choice, &result.values);
+        result.values.*kParamSlots[i].choice = choice;
         break;
       }
       default:  // the angle: any value a Fixed holds
-        SetValue(i, option, &result.values);
+        result.values.*kParamSlots[i].number = option.number;
         break;
     }
   }

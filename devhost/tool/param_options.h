@@ -17,9 +17,10 @@ namespace devhost {
 
 // One option per declared parameter, in the plug-in's parameter order (the
 // input layer, parameter 0, has none).
+// The parameter's kind and where its value goes are kParamSlots' (the same
+// index).
 struct EffectOption {
   const char* name;       // the option is --name
-  int32_t kind;           // the kind of the declared parameter it sets
   const char* valueName;  // as --help shows it: --depth N
   const char* help;
 };
@@ -34,6 +35,7 @@ enum EffectOptionIndex : size_t {
   kOptionShow,
   kEffectOptionCount,
 };
+static_assert(kEffectOptionCount == kParamSlotCount);
 
 extern const EffectOption kEffectOptions[kEffectOptionCount];
 

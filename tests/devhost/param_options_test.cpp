@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -375,6 +376,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "-32768 to 32767.99998"},
         RangeCase{devhost::kOptionDepth, "five", false, 0,
                   "--depth five: not a decimal number"}));
+
+// devhost's one list of the parameters matches what the plug-in declares,
+// and ParamValues starts at the declared defaults.
+TEST_F(DeclaredOptions, SlotsAndInitialValuesAreTheDeclaredOnes) {
+  ASSERT_EQ(Declared().size(), devhost::kParamSlotCount);
+  for (size_t i = 0; i < devhost::kParamSlotCount; ++i) {
+    EXPECT_EQ(Declared()[i].kind, devhost::kParamSlots[i].kind) << i;
+  }
+  const devhost::ParamValues declared = devhost::DefaultValuesOf(Declared());
+  const devhost::ParamValues initial;
+  EXPECT_EQ(std::memcmp(&declared.color, &initial.color, sizeof(Pixel8)), 0);
+  EXPECT_EQ(declared.angle, initial.angle);
+  EXPECT_EQ(declared.depth, initial.depth);
+  EXPECT_EQ(declared.blur, initial.blur);
+  EXPECT_EQ(declared.direction, initial.direction);
+  EXPECT_EQ(declared.style, initial.style);
+  EXPECT_EQ(declared.showBevel, initial.showBevel);
+  // Each slot's value lands where its kind keeps it, and nowhere else.
+  devhost::ParamValues values;
+  values.color = {1, 2, 3, 4};
+  values.angle = 11;
+  values.depth = 12;
+  values.blur = 13;
+  values.direction = 14;
+  values.style = 15;
+  values.showBevel = 16;
+  const Fixed numbers[] = {0, 11, 12, 13};
+  for (size_t i = 0; i < devhost::kParamSlotCount; ++i) {
+    ParamRecord record = Declared()[i];
+    devhost::PutParamValue(values, i, &record);
+    if (record.kind == kParamColor) {
+      EXPECT_EQ(record.value.color.value.blue, 4);
+    } else if (record.kind == kParamPopup) {
+      EXPECT_EQ(record.value.popup.value, int32_t(14 + (i - 4))) << i;
+    } else {
+      EXPECT_EQ(record.value.slider.value, numbers[i]) << i;
+    }
+  }
+}
 
 TEST_F(DeclaredOptions, ChoicesAreTheDeclaredNamesAsWords) {
   struct Case {

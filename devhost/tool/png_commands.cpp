@@ -113,6 +113,12 @@ bool IsPngName(const fs::path& path) {
 // devhost writes PNG files only, so an output named otherwise is a mistake
 // (out.jpg would hold PNG bytes).
 bool RefuseOutputName(const std::string& output) {
+  if (output == "-" && IsTerminal(stdout)) {
+    ReportFailure("-",
+                  "standard output is a terminal, not a place for PNG "
+                  "bytes; redirect it to a file or a program");
+    return true;
+  }
   if (output == "-" || IsPngName(output)) {
     return false;
   }
@@ -449,7 +455,8 @@ struct BatchOutcome {
 int RenderBatchItem(EffectHost& host, const ParsedEffectOptions& parsed,
                     const EffectSettings& settings,
                     const std::vector<ParamRecord>& declared,
-                    const BatchItem& item, BatchOutcome* outcome) {
+                    const BatchItem& item, std::mutex& writing,
+                    BatchOutcome* outcome) {
   ReportCapture capture(&outcome->reports);
   try {
     Image layer;
@@ -469,9 +476,20 @@ int RenderBatchItem(EffectHost& host, const ParsedEffectOptions& parsed,
     }
     const PngNotes notes = NotesFor(result.frameOriginX, result.frameOriginY,
                                     SettingsText(declared, settings, true));
+    // Encoded on this thread; written one file at a time, since the
+    // temporary names of atomic writes are not drawn for several threads.
+    const std::vector<unsigned char> file =
+        EncodePng(result.output, notes, &why);
+    if (file.empty()) {
+      ReportFailure(Named(item.output), why);
+      return kExitUsage;
+    }
+    std::lock_guard<std::mutex> lock(writing);
     std::error_code error;
     fs::create_directories(fs::path(item.output).parent_path(), error);
-    if (!WritePng(item.output, result.output, notes, &why)) {
+    PendingPng pending;
+    if (!pending.PrepareBytes(item.output, file, &why) ||
+        !pending.Commit(&why)) {
       ReportFailure(Named(item.output), why);
       return kExitUsage;
     }
@@ -734,6 +752,7 @@ int RunBatchCommand(const EffectCommandArgs& args, const BatchArgs& batch) {
   const std::vector<BatchItem> items = BatchItems(batch);
   std::vector<BatchOutcome> outcomes(items.size());
   std::mutex mutex;
+  std::mutex writing;
   std::condition_variable finished;
   std::atomic<size_t> next{0};
   std::atomic<bool> stopped{false};
@@ -770,8 +789,9 @@ int RunBatchCommand(const EffectCommandArgs& args, const BatchArgs& batch) {
         finish(i);
         continue;
       }
-      const int rendered = RenderBatchItem(
-          host, parsed, settings, host.Declared(), items[i], &outcomes[i]);
+      const int rendered =
+          RenderBatchItem(host, parsed, settings, host.Declared(), items[i],
+                          writing, &outcomes[i]);
       if (rendered == kExitPluginFault) {
         stopped = true;
       }

@@ -917,6 +917,7 @@ int RunDemoCommand(const EffectCommandArgs& args, const std::string& dir) {
     PendingPng pending;
   };
   PngNotes layerNotes;
+  layerNotes.hasLayerOffset = true;  // the layer itself, at 0,0
   layerNotes.texts.emplace_back("Software", "devhost");
   layerNotes.texts.emplace_back("Comment", "devhost's built-in demo layer");
   DemoFile files[] = {

@@ -16,6 +16,7 @@
 
 #include "devhost/tool/composite.h"
 #include "devhost/tool/demo_layer.h"
+#include "devhost/tool/scale_layer.h"
 #include "host/plugin_main.h"
 #include "tests/devhost/clean_accounts.h"
 #include "tests/devhost/fixture_layers.h"
@@ -234,6 +235,25 @@ INSTANTIATE_TEST_SUITE_P(
                           v->showBevel = 1;
                         })}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// --scale reduces the layer first and renders it as a draft at that ratio:
+// a reduced render of a full-size file.
+TEST_F(PngTool, ScaleRendersTheReducedLayerAsADraft) {
+  const Image layer = devhost_test::FixtureLayer("blobs");
+  PutLayer("layer.png", layer);
+  const Outcome run = Devhost("render layer.png out.png --scale 1/2");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image written;
+  ASSERT_TRUE(Decoded("out.png", &written));
+  const devhost::RenderResult expected =
+      InProcess(devhost::ScaleLayer(layer, {1, 2}), kDefaults, {1, 2}, {1, 2});
+  EXPECT_TRUE(SameImage(written, expected.output));
+  // About half the full render's size.
+  EXPECT_EQ(written.width, layer.width / 2 + 2 + 5);
+  const Bytes file = devhost_test::ReadFile(At("out.png"));
+  EXPECT_THAT(std::string(file.begin(), file.end()),
+              HasSubstr("downsample=1/2"));
+}
 
 // Every type the PNG library reads becomes the same 8-bit RGBA layer.
 TEST_F(PngTool, InputOfAnyTypeIsReadAsEightBitRgba) {

@@ -77,6 +77,7 @@ demo: release
 
 bench: release
 	./build/release/bench/bevel_bench
+	./build/release/bench/png_bench
 
 # The same benchmarks on the 32-bit build, the shipped DLL's arithmetic.
 bench-m32: setup

@@ -126,6 +126,9 @@ struct Image {
 // The host's call sequence.
 
 // The parameter values of one render, by the plug-in's parameter order.
+// The initial values are the plug-in's declared defaults, for the tests
+// that render without asking it (a test holds them to what it declares);
+// devhost's tool takes them from the declared records.
 struct ParamValues {
   Pixel8 color{255, 255, 255, 255};
   Fixed angle = 0x780000;
@@ -135,6 +138,27 @@ struct ParamValues {
   int32_t style = 1;      // 1 Emboss, 2 Pillow Emboss
   int32_t showBevel = 2;  // 1 Highlight, 2 Shadow
 };
+
+// devhost's one list of the parameters after the input layer, in the
+// plug-in's order: the kind each must be declared as, and where ParamValues
+// keeps its value (one of the three members, by kind). Everything else
+// about a parameter (its name, default, range, choices) is read from the
+// record the plug-in declared.
+struct ParamSlot {
+  int32_t kind;
+  Pixel8 ParamValues::*color;    // a colour
+  Fixed ParamValues::*number;    // an angle or a slider
+  int32_t ParamValues::*choice;  // a popup
+};
+constexpr size_t kParamSlotCount = 7;
+extern const ParamSlot kParamSlots[kParamSlotCount];
+
+// Sets the value of slot `index` (0 to 6) to the default `record` declares.
+void TakeParamDefault(const ParamRecord& record, size_t index,
+                      ParamValues* values);
+// Puts the value of slot `index` into the record, where its kind keeps it.
+void PutParamValue(const ParamValues& values, size_t index,
+                   ParamRecord* record);
 
 // The values the plug-in declared as defaults at parameter setup.
 ParamValues DefaultValuesOf(const std::vector<ParamRecord>& declared);

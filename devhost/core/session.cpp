@@ -13,13 +13,7 @@
 namespace devhost {
 namespace {
 
-// The records after the input layer, in the plug-in's parameter order, and
-// the kind each one must have for the value devhost puts in it.
-constexpr size_t kDeclaredCount = 7;
-constexpr int32_t kDeclaredKinds[kDeclaredCount] = {
-    kParamColor, kParamAngle, kParamSlider, kParamSlider,
-    kParamPopup, kParamPopup, kParamPopup,
-};
+constexpr size_t kDeclaredCount = kParamSlotCount;
 
 // The largest output devhost allocates: the host's own 30000 per side, and
 // at most 2^26 pixels (256 MiB) in all.
@@ -58,35 +52,6 @@ std::string MessageOf(const PluginReplyRecord& reply) {
                      strnlen(reply.message, sizeof(reply.message)));
 }
 
-// Puts the value for record `index` (1 to 7) where its kind keeps it.
-void SetValue(size_t index, const ParamValues& values, ParamRecord* record) {
-  switch (index) {
-    case 1:
-      record->value.color.value = values.color;
-      break;
-    case 2:
-      record->value.angle.value = values.angle;
-      break;
-    case 3:
-      record->value.slider.value = values.depth;
-      break;
-    case 4:
-      record->value.slider.value = values.blur;
-      break;
-    case 5:
-      record->value.popup.value = values.direction;
-      break;
-    case 6:
-      record->value.popup.value = values.style;
-      break;
-    case 7:
-      record->value.popup.value = values.showBevel;
-      break;
-    default:
-      break;
-  }
-}
-
 // Reports each declared record whose kind is not the one devhost fills in;
 // true when all seven are there and right.
 bool DeclaredAsExpected(const std::vector<ParamRecord>& declared) {
@@ -97,11 +62,11 @@ bool DeclaredAsExpected(const std::vector<ParamRecord>& declared) {
                            " expected");
   }
   for (size_t i = 0; i < kDeclaredCount && i < declared.size(); ++i) {
-    if (declared[i].kind != kDeclaredKinds[i]) {
+    if (declared[i].kind != kParamSlots[i].kind) {
       internal::ReportMisuse("parameter " + std::to_string(i + 1) +
                              ": declared as kind " +
                              std::to_string(declared[i].kind) + ", kind " +
-                             std::to_string(kDeclaredKinds[i]) + " expected");
+                             std::to_string(kParamSlots[i].kind) + " expected");
       right = false;
     }
   }
@@ -129,18 +94,66 @@ const char* CommandName(int32_t command) {
 
 }  // namespace
 
+const ParamSlot kParamSlots[kParamSlotCount] = {
+    {kParamColor, &ParamValues::color, nullptr, nullptr},
+    {kParamAngle, nullptr, &ParamValues::angle, nullptr},
+    {kParamSlider, nullptr, &ParamValues::depth, nullptr},
+    {kParamSlider, nullptr, &ParamValues::blur, nullptr},
+    {kParamPopup, nullptr, nullptr, &ParamValues::direction},
+    {kParamPopup, nullptr, nullptr, &ParamValues::style},
+    {kParamPopup, nullptr, nullptr, &ParamValues::showBevel},
+};
+
+void TakeParamDefault(const ParamRecord& record, size_t index,
+                      ParamValues* values) {
+  const ParamSlot& slot = kParamSlots[index];
+  switch (slot.kind) {
+    case kParamColor:
+      values->*slot.color = record.value.color.defaultValue;
+      break;
+    case kParamAngle:
+      values->*slot.number = record.value.angle.defaultValue;
+      break;
+    case kParamSlider:
+      values->*slot.number = record.value.slider.defaultValue;
+      break;
+    case kParamPopup:
+      values->*slot.choice = record.value.popup.defaultChoice;
+      break;
+    default:
+      break;
+  }
+}
+
+void PutParamValue(const ParamValues& values, size_t index,
+                   ParamRecord* record) {
+  const ParamSlot& slot = kParamSlots[index];
+  switch (slot.kind) {
+    case kParamColor:
+      record->value.color.value = values.*slot.color;
+      break;
+    case kParamAngle:
+      record->value.angle.value = values.*slot.number;
+      break;
+    case kParamSlider:
+      record->value.slider.value = values.*slot.number;
+      break;
+    case kParamPopup:
+      record->value.popup.value = values.*slot.choice;
+      break;
+    default:
+      break;
+  }
+}
+
 ParamValues DefaultValuesOf(const std::vector<ParamRecord>& declared) {
   ParamValues values;
   if (!DeclaredAsExpected(declared)) {
     return values;
   }
-  values.color = declared[0].value.color.defaultValue;
-  values.angle = declared[1].value.angle.defaultValue;
-  values.depth = declared[2].value.slider.defaultValue;
-  values.blur = declared[3].value.slider.defaultValue;
-  values.direction = declared[4].value.popup.defaultChoice;
-  values.style = declared[5].value.popup.defaultChoice;
-  values.showBevel = declared[6].value.popup.defaultChoice;
+  for (size_t i = 0; i < kParamSlotCount; ++i) {
+    TakeParamDefault(declared[i], i, &values);
+  }
   return values;
 }
 
@@ -311,7 +324,7 @@ RenderResult Session::Render(const RenderRequest& request) {
   records[0].value.layer = const_cast<Image&>(request.input).View();
   for (size_t i = 1; i <= kDeclaredCount; ++i) {
     records[i] = s.declared[i - 1];
-    SetValue(i, request.values, &records[i]);
+    PutParamValue(request.values, i - 1, &records[i]);
   }
   for (size_t i = 0; i <= kDeclaredCount; ++i) {
     list[i] = &records[i];
@@ -414,7 +427,7 @@ FramePlan Session::PlanFrame(int32_t layerWidth, int32_t layerHeight,
   records[0].value.layer.rowBytes = 4 * layerWidth;
   for (size_t i = 1; i <= kDeclaredCount; ++i) {
     records[i] = s.declared[i - 1];
-    SetValue(i, values, &records[i]);
+    PutParamValue(values, i - 1, &records[i]);
   }
   for (size_t i = 0; i <= kDeclaredCount; ++i) {
     list[i] = &records[i];

@@ -16,7 +16,8 @@ const char kExitCodesText[] =
     "  2  bad usage or bad input: a missing, unreadable, truncated or\n"
     "     damaged file, a file that is not a PNG, a PNG over the host's\n"
     "     30000-pixel limit, an unknown option, a malformed or out-of-range\n"
-    "     value, an output path that cannot be written\n"
+    "     value, an output not named .png, an output path that cannot be\n"
+    "     written\n"
     "  3  the plug-in could not be loaded or used (a failed global setup\n"
     "     shows the plug-in's message), or it misused a host service (a\n"
     "     leaked handle, a double dispose, ...)\n"
@@ -64,7 +65,24 @@ std::string Printable(const std::string& text) {
   return shown;
 }
 
+namespace {
+thread_local std::vector<std::string>* capturedReports = nullptr;
+}  // namespace
+
+ReportCapture::ReportCapture(std::vector<std::string>* lines)
+    : previous_(capturedReports) {
+  capturedReports = lines;
+}
+
+ReportCapture::~ReportCapture() { capturedReports = previous_; }
+
 void ReportFailure(const std::string& subject, const std::string& what) {
+  if (capturedReports != nullptr) {
+    capturedReports->push_back(
+        "devhost: " + (subject.empty() ? "" : OnOneLine(subject) + ": ") +
+        OnOneLine(what));
+    return;
+  }
   std::fflush(stdout);
   if (subject.empty()) {
     std::fprintf(stderr, "devhost: %s\n", OnOneLine(what).c_str());
@@ -107,6 +125,7 @@ int EffectHost::Open() {
     return Fault(CommandFailure("global setup", error, session_->Reply()));
   }
   live_ = true;
+  version_ = session_->Reply().pluginVersion;
   return kExitDone;
 }
 
@@ -191,6 +210,8 @@ int EffectHost::Close() {
       code = Fault(CommandFailure("global setdown", error, session_->Reply()));
     }
   }
+  const int64_t handles = session_ ? session_->AliveHandles() : 0;
+  const int64_t tables = session_ ? session_->AliveStringTables() : 0;
   session_.reset();
   // What is left once the session is over: misuse caught on the way, and
   // anything still alive, in one report.
@@ -200,11 +221,11 @@ int EffectHost::Close() {
   if (faultReported_) {
     return kExitPluginFault;
   }
-  if (const int64_t handles = AliveHandleCount(); handles != 0) {
+  if (handles != 0) {
     left.append(left.empty() ? "" : "; ");
     left.append(std::to_string(handles) + " handle(s) left alive");
   }
-  if (const int64_t tables = AliveStringTableCount(); tables != 0) {
+  if (tables != 0) {
     left.append(left.empty() ? "" : "; ");
     left.append(std::to_string(tables) + " string table(s) left alive");
   }

@@ -35,7 +35,21 @@ std::string Printable(const std::string& text);
 
 // One line on standard error: "devhost: SUBJECT: WHAT", or "devhost: WHAT"
 // when the subject is empty (WHAT then names it).
+// While a ReportCapture lives, the reports made on its thread are kept in
+// its lines instead (the line as it would be printed, without the newline),
+// so that work done on several threads reports in a set order.
 void ReportFailure(const std::string& subject, const std::string& what);
+
+class ReportCapture {
+ public:
+  explicit ReportCapture(std::vector<std::string>* lines);
+  ~ReportCapture();
+  ReportCapture(const ReportCapture&) = delete;
+  ReportCapture& operator=(const ReportCapture&) = delete;
+
+ private:
+  std::vector<std::string>* previous_;
+};
 
 // "render failed with code 4", followed by the plug-in's own message when
 // its reply carries flag 0x100.
@@ -68,7 +82,11 @@ class EffectHost {
   int CheckFrame(int32_t width, int32_t height, const EffectSettings& settings,
                  const std::string& subject);
   // Global setdown, then the accounts: nothing left alive and no misuse.
+  // What is counted as alive is what this session's commands made, so that
+  // other sessions may render on other threads meanwhile.
   int Close();
+  // The plug-in's version, as global setup wrote it into the reply.
+  uint32_t PluginVersion() const { return version_; }
 
   // The records parameter setup declared (valid until Close).
   const std::vector<ParamRecord>& Declared() const;
@@ -88,6 +106,7 @@ class EffectHost {
   std::unique_ptr<Session> session_;
   bool live_ = false;  // global setup succeeded and setdown has not run
   bool faultReported_ = false;  // a fault of the plug-in's was reported
+  uint32_t version_ = 0;
 };
 
 }  // namespace devhost

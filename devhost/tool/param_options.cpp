@@ -6,22 +6,70 @@
 
 namespace devhost {
 
+// What each parameter does; its default, range and choices are added from
+// the declared records (OptionHelp).
 const EffectOption kEffectOptions[kEffectOptionCount] = {
-    {"color", kParamColor, "RRGGBB",
-     "Color: the colour of the bevel layer, in hexadecimal (a leading # "
-     "allowed)"},
-    {"angle", kParamAngle, "DEG", "Angle: where the light comes from"},
-    {"depth", kParamSlider, "N",
-     "Depth: the relief's depth, within its declared range (devhost info)"},
-    {"blur", kParamSlider, "N",
-     "Blur: the relief's width in pixels, within its declared range"},
-    // The choice words come from the declared choice names (devhost info).
-    {"direction", kParamPopup, "WORD",
-     "Direction: the light's side, a declared choice (devhost info)"},
-    {"style", kParamPopup, "WORD", "Style: a declared choice (devhost info)"},
-    {"show", kParamPopup, "WORD",
-     "Show Bevel: the side the layer shows, a declared choice (devhost info)"},
+    {"color", "COLOR",
+     "Color: the one colour of the rendered layer: #RGB, #RRGGBB, RRGGBB or "
+     "a name (white, black, red, grey, ...)"},
+    {"angle", "DEG",
+     "Angle: where the light comes from, in degrees counter-clockwise from "
+     "3 o'clock (0 right, 90 top, 180 left, 270 bottom); it shines from 30 "
+     "degrees above the image"},
+    {"depth", "N",
+     "Depth: how steep the relief is, so how strong its light and shade"},
+    {"blur", "N",
+     "Blur: how wide the relief is, in pixels; the output grows by 2 x Blur "
+     "+ 2 pixels each way"},
+    {"direction", "WORD",
+     "Direction: up lights the layer from the Angle, so it looks raised; "
+     "down turns the light round (180 degrees), so it looks sunken"},
+    {"style", "WORD",
+     "Style: emboss keeps the light as Direction sets it; pillow-emboss "
+     "turns it round, like down (pillow-emboss with down is up again)"},
+    {"show", "WORD",
+     "Show Bevel: the side of the relief the output shows as the alpha of "
+     "its colour"},
 };
+
+std::string OptionHelp(size_t index, const std::vector<ParamRecord>* declared) {
+  std::string help = kEffectOptions[index].help;
+  if (declared == nullptr || declared->size() <= index ||
+      (*declared)[index].kind != kParamSlots[index].kind) {
+    return help + "; default and range: see devhost info";
+  }
+  const ParamRecord& record = (*declared)[index];
+  switch (record.kind) {
+    case kParamColor: {
+      const Pixel8 color = record.value.color.defaultValue;
+      help += "; default " + ColorText(color);
+      break;
+    }
+    case kParamAngle:
+      help += "; any value; default " +
+              FixedText(record.value.angle.defaultValue, 1);
+      break;
+    case kParamSlider: {
+      const ParamSliderValue& slider = record.value.slider;
+      help += "; " + FixedText(slider.acceptedMin, slider.precision) + " to " +
+              FixedText(slider.acceptedMax, slider.precision) + "; default " +
+              FixedText(slider.defaultValue, slider.precision);
+      break;
+    }
+    case kParamPopup: {
+      const std::vector<std::string> names = ChoiceNames(record);
+      help += "; choices " + ChoiceList(record);
+      const int32_t choice = record.value.popup.defaultChoice;
+      if (choice >= 1 && size_t(choice) <= names.size()) {
+        help += "; default " + ChoiceWord(names[size_t(choice) - 1]);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return help;
+}
 
 namespace {
 
@@ -35,6 +83,16 @@ constexpr uint64_t kFixedUnitsAboveZero = (uint64_t{1} << 31) - 1;
 constexpr size_t kDecidingFractionDigits = 17;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Lowered(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return lower;
+}
 
 uint64_t PowerOf(uint64_t base, size_t exponent) {
   uint64_t power = 1;
@@ -110,37 +168,7 @@ const char* KindName(int32_t kind) {
   }
 }
 
-void SetValue(size_t index, const ParsedOption& option, ParamValues* values) {
-  switch (index) {
-    case kOptionAngle:
-      values->angle = option.number;
-      break;
-    case kOptionDepth:
-      values->depth = option.number;
-      break;
-    case kOptionBlur:
-      values->blur = option.number;
-      break;
-    default:
-      break;
-  }
-}
-
-void SetChoice(size_t index, int32_t choice, ParamValues* values) {
-  switch (index) {
-    case kOptionDirection:
-      values->direction = choice;
-      break;
-    case kOptionStyle:
-      values->style = choice;
-      break;
-    case kOptionShow:
-      values->showBevel = choice;
-      break;
-    default:
-      break;
-  }
-}
+}  // namespace
 
 std::string ChoiceList(const ParamRecord& popup) {
   const std::vector<std::string> names = ChoiceNames(popup);
@@ -154,15 +182,19 @@ std::string ChoiceList(const ParamRecord& popup) {
   return list;
 }
 
+namespace {
+
 bool ParseOne(size_t index, const std::string& text, ParsedOption* option,
               std::string* why) {
   option->given = true;
   option->text = text;
-  switch (kEffectOptions[index].kind) {
+  switch (kParamSlots[index].kind) {
     case kParamColor:
       if (!ParseColor(text, &option->color)) {
         *why = OptionText(index, text) +
-               ": not a colour; give RRGGBB in hexadecimal, as FF8000";
+               ": not a colour; give #RGB, #RRGGBB or RRGGBB in "
+               "hexadecimal (as FF8000) or a colour name (white, black, red, "
+               "...)";
         return false;
       }
       return true;
@@ -249,16 +281,43 @@ NumberForm ParseFixed(std::string_view text, Fixed* value) {
 }
 
 bool ParseColor(std::string_view text, Pixel8* color) {
-  if (!text.empty() && text.front() == '#') {
+  // The basic colour names, as the web's sixteen, with grey, cyan, magenta
+  // and orange besides.
+  static constexpr struct {
+    const char* name;
+    uint8_t red, green, blue;
+  } kNamed[] = {
+      {"black", 0, 0, 0},       {"white", 255, 255, 255},
+      {"red", 255, 0, 0},       {"green", 0, 128, 0},
+      {"lime", 0, 255, 0},      {"blue", 0, 0, 255},
+      {"yellow", 255, 255, 0},  {"cyan", 0, 255, 255},
+      {"aqua", 0, 255, 255},    {"magenta", 255, 0, 255},
+      {"fuchsia", 255, 0, 255}, {"grey", 128, 128, 128},
+      {"gray", 128, 128, 128},  {"silver", 192, 192, 192},
+      {"maroon", 128, 0, 0},    {"olive", 128, 128, 0},
+      {"navy", 0, 0, 128},      {"purple", 128, 0, 128},
+      {"teal", 0, 128, 128},    {"orange", 255, 165, 0},
+  };
+  const std::string word = Lowered(text);
+  for (const auto& named : kNamed) {
+    if (word == named.name) {
+      *color = Pixel8{0, named.red, named.green, named.blue};
+      return true;
+    }
+  }
+  const bool hash = !text.empty() && text.front() == '#';
+  if (hash) {
     text.remove_prefix(1);
   }
-  if (text.size() != 6) {
+  // #RGB stands for #RRGGBB, each digit doubled.
+  const bool shortForm = hash && text.size() == 3;
+  if (text.size() != 6 && !shortForm) {
     return false;
   }
   uint8_t bytes[3];
   for (size_t i = 0; i < 3; ++i) {
-    const int high = HexDigit(text[2 * i]);
-    const int low = HexDigit(text[2 * i + 1]);
+    const int high = HexDigit(text[shortForm ? i : 2 * i]);
+    const int low = HexDigit(text[shortForm ? i : 2 * i + 1]);
     if (high < 0 || low < 0) {
       return false;
     }
@@ -328,7 +387,7 @@ std::vector<std::string> ChoiceNames(const ParamRecord& popup) {
 int32_t ChoiceNumber(const ParamRecord& popup, std::string_view word) {
   const std::vector<std::string> names = ChoiceNames(popup);
   for (size_t i = 0; i < names.size(); ++i) {
-    if (ChoiceWord(names[i]) == word) {
+    if (ChoiceWord(names[i]) == Lowered(word)) {
       return static_cast<int32_t>(i + 1);
     }
   }
@@ -378,6 +437,19 @@ bool ParseEffectOptions(const EffectOptionText& text,
                        why)) {
     return false;
   }
+  if (text.scale.has_value()) {
+    if (text.downsample || text.downsampleX || text.downsampleY) {
+      *why = "--scale " + *text.scale +
+             ": --scale sets the downsample itself; give one or the other";
+      return false;
+    }
+    if (!ParseDownsample("scale", *text.scale, &parsed->scale, why)) {
+      return false;
+    }
+    parsed->scaled = true;
+    parsed->downsampleX = parsed->scale;
+    parsed->downsampleY = parsed->scale;
+  }
   return true;
 }
 
@@ -391,10 +463,10 @@ std::string CheckDeclaredParams(const std::vector<ParamRecord>& declared) {
     const EffectOption& option = kEffectOptions[i];
     const ParamRecord& record = declared[i];
     const std::string number = "parameter " + std::to_string(i + 1) + " ";
-    if (record.kind != option.kind) {
+    if (record.kind != kParamSlots[i].kind) {
       return number + Quoted(NameOf(record)) + " is declared as kind " +
              std::to_string(record.kind) + "; --" + option.name + " sets a " +
-             KindName(option.kind);
+             KindName(kParamSlots[i].kind);
     }
     if (OptionWord(NameOf(record)) != option.name) {
       return number + Quoted(NameOf(record)) + " is no longer what --" +
@@ -431,7 +503,7 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
         // default's stands.
         Pixel8 color = option.color;
         color.alpha = record.value.color.defaultValue.alpha;
-        result.values.color = color;
+        result.values.*kParamSlots[i].color = color;
         break;
       }
       case kParamSlider: {
@@ -444,7 +516,7 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
                  FixedText(slider.acceptedMax, slider.precision);
           return false;
         }
-        SetValue(i, option, &result.values);
+        result.values.*kParamSlots[i].number = option.number;
         break;
       }
       case kParamPopup: {
@@ -454,16 +526,70 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
                  Quoted(NameOf(record)) + "; choose " + ChoiceList(record);
           return false;
         }
-        SetChoice(i, choice, &result.values);
+        result.values.*kParamSlots[i].choice = choice;
         break;
       }
       default:  // the angle: any value a Fixed holds
-        SetValue(i, option, &result.values);
+        result.values.*kParamSlots[i].number = option.number;
         break;
     }
   }
   *settings = result;
   return true;
+}
+
+std::string ColorText(Pixel8 color) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "#%02x%02x%02x", color.red, color.green,
+                color.blue);
+  return text;
+}
+
+std::string SettingsText(const std::vector<ParamRecord>& declared,
+                         const EffectSettings& settings,
+                         bool withColorAndSide) {
+  // The number as typed: no trailing zeros after the point.
+  const auto number = [](Fixed value) {
+    std::string text = FixedText(value, 5);
+    while (text.back() == '0') {
+      text.pop_back();
+    }
+    if (text.back() == '.') {
+      text.pop_back();
+    }
+    return text;
+  };
+  const auto choice = [&](size_t index, int32_t value) {
+    const std::vector<std::string> names = index < declared.size()
+                                               ? ChoiceNames(declared[index])
+                                               : std::vector<std::string>{};
+    return value >= 1 && size_t(value) <= names.size()
+               ? ChoiceWord(names[size_t(value) - 1])
+               : std::to_string(value);
+  };
+  const ParamValues& v = settings.values;
+  std::string text;
+  if (withColorAndSide) {
+    text += "color=" + ColorText(v.color) + " ";
+  }
+  text += "angle=" + number(v.angle) + " depth=" + number(v.depth) +
+          " blur=" + number(v.blur) +
+          " direction=" + choice(kOptionDirection, v.direction) +
+          " style=" + choice(kOptionStyle, v.style);
+  if (withColorAndSide) {
+    text += " show=" + choice(kOptionShow, v.showBevel);
+  }
+  const auto ratio = [](Ratio r) {
+    return std::to_string(r.numerator) + "/" + std::to_string(r.denominator);
+  };
+  if (settings.downsampleX.numerator == settings.downsampleY.numerator &&
+      settings.downsampleX.denominator == settings.downsampleY.denominator) {
+    text += " downsample=" + ratio(settings.downsampleX);
+  } else {
+    text += " downsample-x=" + ratio(settings.downsampleX) +
+            " downsample-y=" + ratio(settings.downsampleY);
+  }
+  return text;
 }
 
 }  // namespace devhost

@@ -17,9 +17,10 @@ namespace devhost {
 
 // One option per declared parameter, in the plug-in's parameter order (the
 // input layer, parameter 0, has none).
+// The parameter's kind and where its value goes are kParamSlots' (the same
+// index).
 struct EffectOption {
   const char* name;       // the option is --name
-  int32_t kind;           // the kind of the declared parameter it sets
   const char* valueName;  // as --help shows it: --depth N
   const char* help;
 };
@@ -34,8 +35,18 @@ enum EffectOptionIndex : size_t {
   kOptionShow,
   kEffectOptionCount,
 };
+static_assert(kEffectOptionCount == kParamSlotCount);
 
 extern const EffectOption kEffectOptions[kEffectOptionCount];
+
+// The option's --help line: what the parameter does, then its default and
+// its range or choices from the declared records; without them (the
+// plug-in could not be loaded), a pointer to devhost info. The popups'
+// choice names must still be alive.
+std::string OptionHelp(size_t index, const std::vector<ParamRecord>* declared);
+
+// A popup's choice words, "a, b or c".
+std::string ChoiceList(const ParamRecord& popup);
 
 // What the user typed; unset when an option was not given.
 struct EffectOptionText {
@@ -43,6 +54,7 @@ struct EffectOptionText {
   std::optional<std::string> downsample;  // N/D in both directions
   std::optional<std::string> downsampleX;
   std::optional<std::string> downsampleY;
+  std::optional<std::string> scale;  // N/D: the layer reduced first
 };
 
 // One option's text once its form is known to be right.
@@ -58,6 +70,10 @@ struct ParsedEffectOptions {
   ParsedOption values[kEffectOptionCount];
   Ratio downsampleX;  // 1/1 unless given
   Ratio downsampleY;
+  // --scale: the layer is reduced to this ratio before the render, which
+  // is then told so (both downsample ratios are the scale).
+  bool scaled = false;
+  Ratio scale;
 };
 
 // Checks the form of every given option, before the plug-in is asked
@@ -84,6 +100,15 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
                         const ParsedEffectOptions& parsed,
                         EffectSettings* settings, std::string* why);
 
+// The settings as options would give them, one line of name=value words
+// ("color=#ffffff angle=120 ... downsample=1/1"); a colour or a side that a
+// command sets itself is left out when `withColorAndSide` is false.
+std::string SettingsText(const std::vector<ParamRecord>& declared,
+                         const EffectSettings& settings, bool withColorAndSide);
+
+// A colour as #rrggbb.
+std::string ColorText(Pixel8 color);
+
 // --- The pieces -------------------------------------------------------------
 
 enum class NumberForm { kFixed, kMalformed, kOutsideFixed };
@@ -94,7 +119,9 @@ enum class NumberForm { kFixed, kMalformed, kOutsideFixed };
 // for kFixed; kOutsideFixed is a number beyond -32768 to 32767.99998.
 NumberForm ParseFixed(std::string_view text, Fixed* value);
 
-// "RRGGBB" in hexadecimal, a leading '#' allowed; alpha is left 0.
+// "RRGGBB" or "#RRGGBB" in hexadecimal, "#RGB" (each digit doubled), or a
+// basic colour name in any case (white, black, red, grey, ...); alpha is
+// left 0.
 bool ParseColor(std::string_view text, Pixel8* color);
 
 // "N/D" in whole numbers, both positive and N at most D (the host only ever
@@ -107,7 +134,7 @@ std::string ChoiceWord(std::string_view name);
 // The choice names of a popup record, in order (the first is choice 1).
 std::vector<std::string> ChoiceNames(const ParamRecord& popup);
 
-// The choice number (from 1) whose word is `word`, or 0.
+// The choice number (from 1) whose word is `word` in any case, or 0.
 int32_t ChoiceNumber(const ParamRecord& popup, std::string_view word);
 
 // The option a parameter name is typed as: its first word in lower case,

@@ -1,21 +1,28 @@
 #include "devhost/tool/png_commands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "devhost/tool/composite.h"
 #include "devhost/tool/demo_layer.h"
 #include "devhost/tool/effect_host.h"
 #include "devhost/tool/platform.h"
 #include "devhost/tool/png_file.h"
 #include "devhost/tool/preview.h"
+#include "devhost/tool/scale_layer.h"
 
 namespace devhost {
 namespace {
@@ -66,6 +73,7 @@ int Finish(EffectHost* host, int code) {
   return code != kExitDone ? code : closed;
 }
 
+// The layer is moved in: a 4K layer is 33 MB, not worth a copy.
 RenderRequest RequestFor(Image layer, const EffectSettings& settings) {
   RenderRequest request;
   request.input = std::move(layer);
@@ -95,32 +103,6 @@ std::string SizeText(const Image& image) {
   return std::to_string(image.width) + " x " + std::to_string(image.height);
 }
 
-int WriteOutput(const std::string& path, const Image& image) {
-  std::string why;
-  if (!WritePng(path, image, &why)) {
-    ReportFailure(Named(path), why);
-    return kExitUsage;
-  }
-  std::printf("wrote %s (%s)\n", Printable(path).c_str(),
-              SizeText(image).c_str());
-  return kExitDone;
-}
-
-bool RefuseOverInput(const std::string& input, const std::string& output) {
-  if (SameFile(input, output)) {
-    ReportFailure(output, "is the input file; devhost never writes over it");
-    return true;
-  }
-  return false;
-}
-
-// One file of a batch: where it is written, or why it is not.
-struct BatchItem {
-  std::string input;
-  std::string output;
-  std::string problem;  // empty: to be rendered
-};
-
 bool IsPngName(const fs::path& path) {
   std::string extension = path.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -128,35 +110,282 @@ bool IsPngName(const fs::path& path) {
   return extension == ".png";
 }
 
-// The inputs as files: a folder gives its PNG files (not its sub-folders),
-// in name order.
-std::vector<BatchItem> BatchItems(const std::vector<std::string>& inputs,
-                                  const std::string& outDir) {
+// devhost writes PNG files only, so an output named otherwise is a mistake
+// (out.jpg would hold PNG bytes).
+bool RefuseOutputName(const std::string& output) {
+  if (output == "-" && IsTerminal(stdout)) {
+    ReportFailure("-",
+                  "standard output is a terminal, not a place for PNG "
+                  "bytes; redirect it to a file or a program");
+    return true;
+  }
+  if (output == "-" || IsPngName(output)) {
+    return false;
+  }
+  ReportFailure(Named(output),
+                "not a .png name; devhost writes PNG files only (or - for "
+                "standard output)");
+  return true;
+}
+
+bool RefuseOverInput(const std::string& input, const std::string& output) {
+  if (input != "-" && output != "-" && SameFile(input, output)) {
+    ReportFailure(output, "is the input file; devhost never writes over it");
+    return true;
+  }
+  return false;
+}
+
+// The PNG from a file, or from standard input for "-", read up to its
+// header.
+bool OpenLayer(const std::string& input, PngSource* source, std::string* why) {
+  if (input != "-") {
+    return OpenPng(input, source, why);
+  }
+  std::vector<unsigned char> bytes;
+  return ReadStandardInput(&bytes, why) &&
+         OpenPngBytes(std::move(bytes), kLargestLayerPixels, source, why);
+}
+
+// What every output carries: the layer's place and the settings.
+PngNotes NotesFor(int32_t layerX, int32_t layerY, const std::string& settings) {
+  PngNotes notes;
+  notes.layerX = layerX;
+  notes.layerY = layerY;
+  notes.hasLayerOffset = true;
+  notes.texts.emplace_back("Software", "devhost");
+  notes.texts.emplace_back("Settings", settings);
+  return notes;
+}
+
+std::string WroteText(const std::string& path, const Image& image,
+                      const PngNotes& notes) {
+  return "wrote " + Printable(path) + " (" + SizeText(image) + ", layer at " +
+         std::to_string(notes.layerX) + "," + std::to_string(notes.layerY) +
+         ")";
+}
+
+int WriteOutput(const std::string& path, const Image& image,
+                const PngNotes& notes) {
+  std::string why;
+  if (!WritePng(path, image, notes, &why)) {
+    ReportFailure(Named(path), why);
+    return kExitUsage;
+  }
+  // Standard output holds the file itself.
+  if (path != "-") {
+    std::printf("%s\n", WroteText(path, image, notes).c_str());
+  }
+  return kExitDone;
+}
+
+// A whole number of percent, 0 to 100.
+bool ParsePercent(const std::string& text, int32_t* percent) {
+  if (text.empty() || text.size() > 3 ||
+      !std::all_of(text.begin(), text.end(),
+                   [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  *percent = std::stoi(text);
+  return *percent <= 100;
+}
+
+bool ParseComposite(const CompositeOptionText& text,
+                    CompositeSettings* settings) {
+  CompositeSettings result;
+  const auto color = [](const std::optional<std::string>& given,
+                        const char* name, Pixel8* value) {
+    if (given.has_value()) {
+      if (!ParseColor(*given, value)) {
+        ReportFailure("", std::string("--") + name + " " + *given +
+                              ": not a colour; give #RGB, #RRGGBB or RRGGBB "
+                              "in hexadecimal or a colour name (white, "
+                              "black, red, ...)");
+        return false;
+      }
+      value->alpha = 255;
+    }
+    return true;
+  };
+  const auto mode = [](const std::optional<std::string>& given,
+                       const char* name, BlendMode* value) {
+    if (given.has_value() && !ParseBlendMode(*given, value)) {
+      ReportFailure("", std::string("--") + name + " " + *given +
+                            ": not a mode; choose normal, screen or multiply");
+      return false;
+    }
+    return true;
+  };
+  const auto percent = [](const std::optional<std::string>& given,
+                          const char* name, int32_t* value) {
+    if (given.has_value() && !ParsePercent(*given, value)) {
+      ReportFailure("", std::string("--") + name + " " + *given +
+                            ": not a whole percentage from 0 to 100");
+      return false;
+    }
+    return true;
+  };
+  if (!color(text.highlightColor, "highlight-color", &result.highlightColor) ||
+      !color(text.shadowColor, "shadow-color", &result.shadowColor) ||
+      !mode(text.highlightMode, "highlight-mode", &result.highlightMode) ||
+      !mode(text.shadowMode, "shadow-mode", &result.shadowMode) ||
+      !percent(text.highlightOpacity, "highlight-opacity",
+               &result.highlightOpacity) ||
+      !percent(text.shadowOpacity, "shadow-opacity", &result.shadowOpacity)) {
+    return false;
+  }
+  if (text.background.has_value() &&
+      !ParseBackground(*text.background, &result.background)) {
+    ReportFailure("", "--background " + *text.background +
+                          ": not a background; give checker, none or a "
+                          "colour");
+    return false;
+  }
+  *settings = result;
+  return true;
+}
+
+std::string CompositeText(const CompositeSettings& c) {
+  const std::string background =
+      c.background.kind == Background::kChecker ? "checker"
+      : c.background.kind == Background::kNone  ? "none"
+                                                : ColorText(c.background.color);
+  return "highlight-color=" + ColorText(c.highlightColor) +
+         " highlight-mode=" + BlendModeWord(c.highlightMode) +
+         " highlight-opacity=" + std::to_string(c.highlightOpacity) +
+         " shadow-color=" + ColorText(c.shadowColor) +
+         " shadow-mode=" + BlendModeWord(c.shadowMode) +
+         " shadow-opacity=" + std::to_string(c.shadowOpacity) +
+         " background=" + background;
+}
+
+// One output and what goes with it.
+struct Produced {
+  Image image;
+  PngNotes notes;
+};
+
+// Reads one layer, opens the effect, writes what `produce` makes of the
+// layer in that session, and closes the effect. A layer is refused from its
+// header when frame setup would ask for an output devhost does not render,
+// before any of it is decoded; `produce` may take the layer over.
+template <typename Produce>
+int RunOneLayerOnce(const EffectCommandArgs& args, const std::string& input,
+                    const std::string& output, const Produce& produce) {
+  ParsedEffectOptions parsed;
+  if (RefuseOutputName(output) || !ParseOptions(args, &parsed) ||
+      RefuseOverInput(input, output)) {
+    return kExitUsage;
+  }
+  const std::string subject = input == "-" ? "standard input" : Named(input);
+  PngSource source;
+  std::string why;
+  if (!OpenLayer(input, &source, &why)) {
+    ReportFailure(subject, why);
+    return kExitUsage;
+  }
+  EffectHost host(args.pluginPath);
+  EffectSettings settings;
+  int code = OpenEffect(args, parsed, &host, &settings);
+  // A scaled layer is checked at its own size, once it is scaled.
+  if (code == kExitDone && !parsed.scaled) {
+    code =
+        host.CheckFrame(static_cast<int32_t>(source.width),
+                        static_cast<int32_t>(source.height), settings, input);
+  }
+  Image layer;
+  if (code == kExitDone && !DecodePng(source, &layer, &why)) {
+    ReportFailure(subject, why);
+    code = kExitUsage;
+  }
+  source = PngSource{};  // the file's bytes are done with
+  if (code == kExitDone && parsed.scaled) {
+    layer = ScaleLayer(layer, parsed.scale);
+  }
+  Produced produced;
+  if (code == kExitDone) {
+    code = produce(host, layer, settings, &produced);
+  }
+  code = Finish(&host, code);
+  return code != kExitDone
+             ? code
+             : WriteOutput(output, produced.image, produced.notes);
+}
+
+// RunOneLayerOnce, with an allocation that fails anyway (a buffer of the
+// composite, a row of the encoder) reported as one line, not as a crash.
+template <typename Produce>
+int RunOneLayer(const EffectCommandArgs& args, const std::string& input,
+                const std::string& output, const Produce& produce) {
+  try {
+    return RunOneLayerOnce(args, input, output, produce);
+  } catch (const std::bad_alloc&) {
+    ReportFailure(input == "-" ? "standard input" : Named(input),
+                  "not enough memory to render this layer");
+    return kExitUsage;
+  }
+}
+
+// One file of a batch: where it is written, or why it is not.
+struct BatchItem {
+  std::string input;
+  std::string output;
+  std::string problem;   // empty: to be rendered
+  bool skipped = false;  // not a PNG: listed, not rendered, not a failure
+};
+
+// The PNG files of a folder in name order, and (recursively) of its
+// sub-folders, but never of the output folder; other files are skipped.
+void FolderItems(const fs::path& folder, const fs::path& relative,
+                 const BatchArgs& batch, std::vector<BatchItem>* items) {
+  std::error_code error;
+  std::vector<fs::directory_entry> entries;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(folder, error)) {
+    entries.push_back(entry);
+  }
+  if (error) {
+    items->push_back({folder.string(), {}, "the folder cannot be read"});
+    return;
+  }
+  std::sort(entries.begin(), entries.end());
+  for (const fs::directory_entry& entry : entries) {
+    const fs::path name = relative / entry.path().filename();
+    if (entry.is_directory(error)) {
+      if (batch.recursive &&
+          !fs::equivalent(entry.path(), batch.outDir, error)) {
+        FolderItems(entry.path(), name, batch, items);
+      }
+      continue;
+    }
+    BatchItem item{
+        entry.path().string(), (fs::path(batch.outDir) / name).string(), {}};
+    if (!entry.is_regular_file(error) || !IsPngName(entry.path())) {
+      item.skipped = true;
+      item.problem = "not a .png file";
+    }
+    items->push_back(std::move(item));
+  }
+}
+
+// The inputs as files: a folder gives its PNG files (and with --recursive
+// those of its sub-folders), in name order.
+std::vector<BatchItem> BatchItems(const BatchArgs& batch) {
   std::vector<BatchItem> items;
-  for (const std::string& input : inputs) {
+  for (const std::string& input : batch.inputs) {
     std::error_code error;
     if (!fs::is_directory(input, error)) {
-      items.push_back({input, {}, {}});
+      items.push_back(
+          {input,
+           (fs::path(batch.outDir) / fs::path(input).filename()).string(),
+           {}});
       continue;
     }
-    std::vector<std::string> files;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(input, error)) {
-      if (entry.is_regular_file(error) && IsPngName(entry.path())) {
-        files.push_back(entry.path().string());
-      }
-    }
-    if (error) {
-      items.push_back({input, {}, "the folder cannot be read"});
-      continue;
-    }
-    if (files.empty()) {
+    const size_t before = items.size();
+    FolderItems(input, {}, batch, &items);
+    if (std::none_of(items.begin() + std::ptrdiff_t(before), items.end(),
+                     [](const BatchItem& item) { return !item.skipped; })) {
       items.push_back({input, {}, "a folder with no PNG files"});
-      continue;
-    }
-    std::sort(files.begin(), files.end());
-    for (std::string& file : files) {
-      items.push_back({std::move(file), {}, {}});
     }
   }
   // One file named twice (on its own and in its folder, or twice over) is
@@ -175,7 +404,6 @@ std::vector<BatchItem> BatchItems(const std::vector<std::string>& inputs,
     if (!item.problem.empty()) {
       continue;
     }
-    item.output = (fs::path(outDir) / fs::path(item.input).filename()).string();
     const std::string key = FileKey(item.output);
     if (inputKeys.count(key) != 0) {
       item.problem = "its output " + item.output + " would replace an input";
@@ -200,13 +428,13 @@ class Progress {
     }
   }
 
-  void Step(size_t done, const BatchItem& item, bool written) {
+  void Step(size_t done, const BatchItem& item, const char* outcome) {
     if (!bar_) {
       std::printf("[%zu/%zu] %s", done, total_, item.input.c_str());
-      if (written) {
+      if (outcome == nullptr) {
         std::printf(" -> %s\n", item.output.c_str());
       } else {
-        std::printf(": failed\n");
+        std::printf(": %s\n", outcome);
       }
       std::fflush(stdout);
       return;
@@ -234,155 +462,436 @@ class Progress {
   bool drawn_ = false;
 };
 
-}  // namespace
+// What became of one file of a batch.
+struct BatchOutcome {
+  bool finished = false;  // its work is over (done or not)
+  bool written = false;
+  std::vector<std::string> reports;  // its one-line reports, in order
+};
 
-// Reads one layer, opens the effect, writes what `produce` makes of the
-// layer in that session, and closes the effect. The layer is refused from
-// its header when frame setup would ask for an output devhost does not
-// render, before any of it is decoded; `produce` may take the layer over.
-template <typename Produce>
-static int RunOneLayer(const EffectCommandArgs& args, const std::string& input,
-                       const std::string& output, const Produce& produce) {
-  ParsedEffectOptions parsed;
-  if (!ParseOptions(args, &parsed) || RefuseOverInput(input, output)) {
-    return kExitUsage;
-  }
-  PngSource source;
-  std::string why;
-  if (!OpenPng(input, &source, &why)) {
-    ReportFailure(Named(input), why);
-    return kExitUsage;
-  }
-  EffectHost host(args.pluginPath);
-  EffectSettings settings;
-  int code = OpenEffect(args, parsed, &host, &settings);
-  if (code == kExitDone) {
-    code =
-        host.CheckFrame(static_cast<int32_t>(source.width),
-                        static_cast<int32_t>(source.height), settings, input);
-  }
-  Image layer;
-  if (code == kExitDone && !DecodePng(source, &layer, &why)) {
-    ReportFailure(Named(input), why);
-    code = kExitUsage;
-  }
-  source = PngSource{};  // the file's bytes are done with
-  Image produced;
-  if (code == kExitDone) {
-    code = produce(host, layer, settings, &produced);
-  }
-  code = Finish(&host, code);
-  return code != kExitDone ? code : WriteOutput(output, produced);
-}
-
-// RunOneLayer, with an allocation that fails anyway (a buffer of the
-// preview, a row of the encoder) reported as one line, not as a crash.
-template <typename Produce>
-static int RunOneLayerOrReport(const EffectCommandArgs& args,
-                               const std::string& input,
-                               const std::string& output, const char* what,
-                               const Produce& produce) {
+// One file in the worker's own session: read, rendered, written. A file
+// whose memory runs out fails alone.
+int RenderBatchItem(EffectHost& host, const ParsedEffectOptions& parsed,
+                    const EffectSettings& settings,
+                    const std::vector<ParamRecord>& declared,
+                    const BatchItem& item, std::mutex& writing,
+                    BatchOutcome* outcome) {
+  ReportCapture capture(&outcome->reports);
   try {
-    return RunOneLayer(args, input, output, produce);
+    Image layer;
+    std::string why;
+    if (!ReadPngLayer(item.input, &layer, &why)) {
+      ReportFailure(Named(item.input), why);
+      return kExitUsage;
+    }
+    if (parsed.scaled) {
+      layer = ScaleLayer(layer, parsed.scale);
+    }
+    RenderResult result;
+    const int code = host.Render(RequestFor(std::move(layer), settings),
+                                 item.input, &result);
+    if (code != kExitDone) {
+      return code;
+    }
+    const PngNotes notes = NotesFor(result.frameOriginX, result.frameOriginY,
+                                    SettingsText(declared, settings, true));
+    // Encoded on this thread; written one file at a time, since the
+    // temporary names of atomic writes are not drawn for several threads.
+    const std::vector<unsigned char> file =
+        EncodePng(result.output, notes, &why);
+    if (file.empty()) {
+      ReportFailure(Named(item.output), why);
+      return kExitUsage;
+    }
+    std::lock_guard<std::mutex> lock(writing);
+    std::error_code error;
+    fs::create_directories(fs::path(item.output).parent_path(), error);
+    PendingPng pending;
+    if (!pending.PrepareBytes(item.output, file, &why) ||
+        !pending.Commit(&why)) {
+      ReportFailure(Named(item.output), why);
+      return kExitUsage;
+    }
+    outcome->written = true;
+    return kExitDone;
   } catch (const std::bad_alloc&) {
-    ReportFailure(Named(input), std::string("not enough memory for ") + what);
-    return kExitUsage;
+    ReportFailure(Named(item.input), "not enough memory for this file");
+    return kExitPluginError;
   }
 }
+
+}  // namespace
 
 int RunRenderCommand(const EffectCommandArgs& args, const std::string& input,
                      const std::string& output) {
-  return RunOneLayerOrReport(
-      args, input, output, "the render",
+  return RunOneLayer(
+      args, input, output,
       [&input](EffectHost& host, Image& layer, const EffectSettings& settings,
-               Image* out) {
+               Produced* out) {
         RenderResult result;
-        // The layer moves into the request: one copy of it during the
-        // render, gone once the render is over.
         const int code =
             host.Render(RequestFor(std::move(layer), settings), input, &result);
-        *out = std::move(result.output);
+        out->image = std::move(result.output);
+        out->notes = NotesFor(result.frameOriginX, result.frameOriginY,
+                              SettingsText(host.Declared(), settings, true));
         return code;
       });
 }
 
 int RunPreviewCommand(const EffectCommandArgs& args, const std::string& input,
                       const std::string& output) {
-  return RunOneLayerOrReport(
-      args, input, output, "the preview",
-      [&input](EffectHost& host, Image& layer, const EffectSettings& settings,
-               Image* out) {
-        return RenderPreview(host, layer, settings, input, out);
+  return RunOneLayer(
+      args, input, output,
+      [&input](EffectHost& host, const Image& layer,
+               const EffectSettings& settings, Produced* out) {
+        int32_t x = 0;
+        int32_t y = 0;
+        const int code =
+            RenderPreview(host, layer, settings, input, &out->image, &x, &y);
+        out->notes =
+            NotesFor(x, y, SettingsText(host.Declared(), settings, false));
+        return code;
       });
 }
 
-int RunBatchCommand(const EffectCommandArgs& args,
-                    const std::vector<std::string>& inputs,
-                    const std::string& outDir) {
+int RunCompositeCommand(const EffectCommandArgs& args,
+                        const CompositeOptionText& compositeText,
+                        const std::string& input, const std::string& output) {
+  CompositeSettings composite;
+  if (!ParseComposite(compositeText, &composite)) {
+    return kExitUsage;
+  }
+  return RunOneLayer(
+      args, input, output,
+      [&](EffectHost& host, const Image& layer, const EffectSettings& settings,
+          Produced* out) -> int {
+        CompositeParts parts;
+        const int code =
+            RenderComposite(host, layer, settings, composite, input, &parts);
+        if (code != kExitDone) {
+          return code;
+        }
+        out->image = compositeText.sideBySide
+                         ? SideBySide(layer, parts, composite)
+                         : std::move(parts.composite);
+        out->notes = NotesFor(parts.layerX, parts.layerY,
+                              SettingsText(host.Declared(), settings, false) +
+                                  " " + CompositeText(composite));
+        if (compositeText.sideBySide) {
+          out->notes.texts.emplace_back(
+              "Tiles", "layer | highlight | shadow | composite, each " +
+                           SizeText(parts.composite) + ", " +
+                           std::to_string(kTileGap) + " pixels apart");
+        }
+        return kExitDone;
+      });
+}
+
+int RunSheetCommand(const EffectCommandArgs& args,
+                    const CompositeOptionText& compositeText,
+                    const std::string& vary, const std::string& input,
+                    const std::string& output) {
+  CompositeSettings composite;
+  if (!ParseComposite(compositeText, &composite)) {
+    return kExitUsage;
+  }
+  // NAME=V1,V2,... or a name alone (angle: eight angles).
+  const size_t equals = vary.find('=');
+  const std::string name = vary.substr(0, equals);
+  size_t index = kEffectOptionCount;
+  for (size_t i = 0; i < kEffectOptionCount; ++i) {
+    if (name == kEffectOptions[i].name && i != kOptionColor &&
+        i != kOptionShow) {
+      index = i;
+    }
+  }
+  if (index == kEffectOptionCount) {
+    ReportFailure("", "--vary " + vary +
+                          ": not an option to vary; give angle, depth, "
+                          "blur, direction or style, as blur=2,5,10");
+    return kExitUsage;
+  }
+  std::vector<std::string> values;
+  if (equals == std::string::npos) {
+    if (index != kOptionAngle) {
+      ReportFailure("", "--vary " + vary + ": give the values, as " + name +
+                            "=V1,V2,...; only angle has a list of its own");
+      return kExitUsage;
+    }
+    for (int angle = 0; angle < 360; angle += 45) {
+      values.push_back(std::to_string(angle));
+    }
+  } else {
+    const std::string list = vary.substr(equals + 1);
+    size_t start = 0;
+    for (;;) {
+      const size_t comma = list.find(',', start);
+      values.push_back(list.substr(start, comma - start));
+      if (comma == std::string::npos) {
+        break;
+      }
+      start = comma + 1;
+    }
+    if (std::any_of(values.begin(), values.end(),
+                    [](const std::string& v) { return v.empty(); })) {
+      ReportFailure("", "--vary " + vary +
+                            ": an empty value; give NAME=V1,V2,... without "
+                            "spaces");
+      return kExitUsage;
+    }
+  }
+  constexpr size_t kMostTiles = 64;
+  if (values.size() > kMostTiles) {
+    ReportFailure("", "--vary " + vary + ": more than " +
+                          std::to_string(kMostTiles) + " values");
+    return kExitUsage;
+  }
+  if (args.options.values[index].has_value()) {
+    ReportFailure("", "--vary " + name + " and --" + name +
+                          " both given; give the values in --vary only");
+    return kExitUsage;
+  }
+  // Every value's form is checked before anything is read.
+  std::vector<ParsedEffectOptions> parsed(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    EffectOptionText text = args.options;
+    text.values[index] = values[i];
+    std::string why;
+    if (!ParseEffectOptions(text, &parsed[i], &why)) {
+      ReportFailure("", "--vary " + vary + ": " + why);
+      return kExitUsage;
+    }
+  }
+  return RunOneLayer(
+      args, input, output,
+      [&](EffectHost& host, const Image& layer, const EffectSettings&,
+          Produced* out) {
+        std::vector<CompositeParts> tiles(values.size());
+        std::vector<std::string> labels(values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+          EffectSettings settings;
+          std::string why;
+          if (!ApplyEffectOptions(host.Declared(), parsed[i], &settings,
+                                  &why)) {
+            ReportFailure("", "--vary " + vary + ": " + why);
+            return int{kExitUsage};
+          }
+          const int code = RenderComposite(host, layer, settings, composite,
+                                           input, &tiles[i]);
+          if (code != kExitDone) {
+            return code;
+          }
+          labels[i] = SettingsText(host.Declared(), settings, false);
+        }
+        // Every tile holds the layer at one place: as far in as the
+        // furthest origin, with room for the widest relief past it.
+        int32_t originX = 0;
+        int32_t originY = 0;
+        int32_t beyondX = 0;
+        int32_t beyondY = 0;
+        for (const CompositeParts& tile : tiles) {
+          originX = std::max(originX, tile.layerX);
+          originY = std::max(originY, tile.layerY);
+          beyondX = std::max(beyondX, tile.composite.width - tile.layerX);
+          beyondY = std::max(beyondY, tile.composite.height - tile.layerY);
+        }
+        const int32_t tileWidth = originX + beyondX;
+        const int32_t tileHeight = originY + beyondY;
+        const size_t columns = std::min<size_t>(values.size(), 4);
+        const size_t rows = (values.size() + columns - 1) / columns;
+        const int64_t width =
+            int64_t(columns) * (tileWidth + kTileGap) - kTileGap;
+        const int64_t height =
+            int64_t(rows) * (tileHeight + kTileGap) - kTileGap;
+        if (width > 30000 || height > 30000 || width * height > (1 << 26)) {
+          ReportFailure(Named(output), "a sheet of " + std::to_string(width) +
+                                           " x " + std::to_string(height) +
+                                           " pixels, more than devhost "
+                                           "writes; vary fewer values");
+          return int{kExitUsage};
+        }
+        out->image = Image::Blank(static_cast<int32_t>(width),
+                                  static_cast<int32_t>(height));
+        std::string legend;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+          const size_t row = i / columns;
+          const size_t column = i % columns;
+          // Composed again at the tile's size, so that the background
+          // fills every tile alike.
+          const CompositeParts& t = tiles[i];
+          PlaceTile(
+              ComposeBevelAt(layer, originX, originY, t.highlight, t.shadow,
+                             originX - t.layerX, originY - t.layerY, tileWidth,
+                             tileHeight, composite),
+              int32_t(column) * (tileWidth + kTileGap),
+              int32_t(row) * (tileHeight + kTileGap), &out->image);
+          const std::string line = "tile " + std::to_string(i + 1) + " (row " +
+                                   std::to_string(row + 1) + ", column " +
+                                   std::to_string(column + 1) + "): " + name +
+                                   "=" + values[i];
+          std::printf("%s\n", line.c_str());
+          legend += (i == 0 ? "" : "\n") + line + " (" + labels[i] + ")";
+        }
+        out->notes = NotesFor(originX, originY,
+                              labels[0] + " " + CompositeText(composite));
+        out->notes.texts.emplace_back(
+            "Tiles", std::to_string(tileWidth) + " x " +
+                         std::to_string(tileHeight) + " each, " +
+                         std::to_string(kTileGap) + " pixels apart, layer at " +
+                         std::to_string(originX) + "," +
+                         std::to_string(originY) + " in each\n" + legend);
+        return int{kExitDone};
+      });
+}
+
+int RunBatchCommand(const EffectCommandArgs& args, const BatchArgs& batch) {
   ParsedEffectOptions parsed;
   if (!ParseOptions(args, &parsed)) {
     return kExitUsage;
   }
-  EffectHost host(args.pluginPath);
-  EffectSettings settings;
-  int code = OpenEffect(args, parsed, &host, &settings);
-  std::error_code error;
-  if (code == kExitDone && !fs::is_directory(outDir, error)) {
-    fs::create_directories(outDir, error);
-    if (error || !fs::is_directory(outDir, error)) {
-      ReportFailure(Named(outDir), "the output folder cannot be made");
-      code = kExitUsage;
+  // One session opened here checks the plug-in and the options once, with
+  // one report, before the workers open their own.
+  {
+    EffectHost host(args.pluginPath);
+    EffectSettings settings;
+    const int code = Finish(&host, OpenEffect(args, parsed, &host, &settings));
+    if (code != kExitDone) {
+      return code;
     }
   }
-  if (code != kExitDone) {
-    return Finish(&host, code);
+  std::error_code error;
+  if (!fs::is_directory(batch.outDir, error)) {
+    fs::create_directories(batch.outDir, error);
+    if (error || !fs::is_directory(batch.outDir, error)) {
+      ReportFailure(Named(batch.outDir), "the output folder cannot be made");
+      return kExitUsage;
+    }
   }
 
-  const std::vector<BatchItem> items = BatchItems(inputs, outDir);
-  Progress progress(items.size());
-  std::vector<std::string> failed;
-  size_t written = 0;
-  bool stopped = false;
-  for (size_t i = 0; i < items.size() && !stopped; ++i) {
-    const BatchItem& item = items[i];
-    bool done = false;
-    Image layer;
-    std::string why = item.problem;
-    const bool readable = why.empty() && ReadPngLayer(item.input, &layer, &why);
-    if (!readable) {
-      progress.Interrupt();
-      ReportFailure(Named(item.input), why);
-    } else {
-      progress.Interrupt();  // the render reports its own failure
-      RenderResult result;
+  const std::vector<BatchItem> items = BatchItems(batch);
+  std::vector<BatchOutcome> outcomes(items.size());
+  std::mutex mutex;
+  std::mutex writing;
+  std::condition_variable finished;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stopped{false};
+  const size_t toRender = size_t(std::count_if(
+      items.begin(), items.end(),
+      [](const BatchItem& item) { return item.problem.empty(); }));
+  const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t workers = std::max<size_t>(
+      1, std::min<size_t>(batch.jobs == 0 ? cores : batch.jobs, toRender));
+
+  const auto finish = [&](size_t i) {
+    std::lock_guard<std::mutex> lock(mutex);
+    outcomes[i].finished = true;
+    finished.notify_all();
+  };
+  const auto work = [&]() {
+    EffectHost host(args.pluginPath);
+    EffectSettings settings;
+    std::vector<std::string> openReports;
+    int code;
+    {
+      ReportCapture capture(&openReports);
+      code = OpenEffect(args, parsed, &host, &settings);
+    }
+    for (size_t i = next++; i < items.size(); i = next++) {
+      if (!items[i].problem.empty()) {
+        finish(i);
+        continue;
+      }
+      if (code != kExitDone || stopped) {
+        outcomes[i].reports = std::move(openReports);
+        openReports.clear();
+        stopped = true;
+        finish(i);
+        continue;
+      }
       const int rendered =
-          host.Render(RequestFor(layer, settings), item.input, &result);
-      stopped = rendered == kExitPluginFault;
-      if (rendered == kExitDone) {
-        done = WritePng(item.output, result.output, &why);
-        if (!done) {
-          ReportFailure(Named(item.output), why);
-        }
+          RenderBatchItem(host, parsed, settings, host.Declared(), items[i],
+                          writing, &outcomes[i]);
+      if (rendered == kExitPluginFault) {
+        stopped = true;
+      }
+      finish(i);
+    }
+    ReportCapture capture(&openReports);
+    if (Finish(&host, code) == kExitPluginFault) {
+      stopped = true;
+    }
+    if (!openReports.empty()) {
+      // Printed once the progress is over (what setdown found).
+      std::lock_guard<std::mutex> lock(mutex);
+      for (const std::string& line : openReports) {
+        std::fprintf(stderr, "%s\n", line.c_str());
       }
     }
-    if (done) {
-      ++written;
-    } else {
-      failed.push_back(item.input);
-    }
-    progress.Step(i + 1, item, done);
+  };
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < workers; ++i) {
+    threads.emplace_back(work);
   }
+  // This thread prints the files in input order as they finish, and works
+  // itself when there is one worker only.
+  std::thread printer;
+  Progress progress(items.size());
+  std::vector<std::string> failed;
+  std::vector<std::string> skipped;
+  size_t written = 0;
+  const auto print = [&]() {
+    for (size_t i = 0; i < items.size(); ++i) {
+      std::vector<std::string> reports;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [&] { return outcomes[i].finished; });
+        reports = outcomes[i].reports;
+      }
+      const BatchItem& item = items[i];
+      const char* outcome = nullptr;
+      if (item.skipped) {
+        skipped.push_back(item.input);
+        outcome = "skipped, not a .png file";
+      } else if (!outcomes[i].written) {
+        if (!item.problem.empty()) {
+          reports.insert(reports.begin(),
+                         "devhost: " + Named(item.input) + ": " + item.problem);
+        }
+        failed.push_back(item.input);
+        outcome = "failed";
+      } else {
+        ++written;
+      }
+      if (!reports.empty()) {
+        progress.Interrupt();
+        std::fflush(stdout);
+        for (const std::string& line : reports) {
+          std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        std::fflush(stderr);
+      }
+      progress.Step(i + 1, item, outcome);
+    }
+  };
+  printer = std::thread(print);
+  work();
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  printer.join();
   progress.End();
-  code = Finish(&host, stopped ? kExitPluginFault : kExitDone);
 
-  std::printf("batch: %zu written to %s, %zu failed%s\n", written,
-              outDir.c_str(), failed.size(),
+  std::printf("batch: %zu written to %s, %zu failed, %zu skipped%s\n", written,
+              batch.outDir.c_str(), failed.size(), skipped.size(),
               stopped ? "; stopped, the plug-in misbehaved" : "");
   for (const std::string& input : failed) {
     std::printf("  failed: %s\n", input.c_str());
   }
-  if (code != kExitDone) {
-    return code;
+  for (const std::string& input : skipped) {
+    std::printf("  skipped: %s\n", input.c_str());
+  }
+  if (stopped) {
+    return kExitPluginFault;
   }
   return failed.empty() ? kExitDone : kExitPluginError;
 }
@@ -392,13 +901,20 @@ int RunDemoCommand(const EffectCommandArgs& args, const std::string& dir) {
   EffectSettings settings;
   int code = OpenEffect(args, ParsedEffectOptions{}, &host, &settings);
   const Image layer = MakeDemoLayer();
-  RenderResult result;
+  CompositeParts parts;
+  const CompositeSettings composite;
   Image preview;
+  int32_t previewX = 0;
+  int32_t previewY = 0;
+  std::string settingsText;
   if (code == kExitDone) {
-    code = host.Render(RequestFor(layer, settings), "demo layer", &result);
+    code =
+        RenderComposite(host, layer, settings, composite, "demo layer", &parts);
   }
   if (code == kExitDone) {
-    code = RenderPreview(host, layer, settings, "demo layer", &preview);
+    code = RenderPreview(host, layer, settings, "demo layer", &preview,
+                         &previewX, &previewY);
+    settingsText = SettingsText(host.Declared(), settings, false);
   }
   code = Finish(&host, code);
   if (code != kExitDone) {
@@ -412,33 +928,53 @@ int RunDemoCommand(const EffectCommandArgs& args, const std::string& dir) {
       return kExitUsage;
     }
   }
-  const std::string renderPath = (fs::path(dir) / "demo.png").string();
-  const std::string previewPath = (fs::path(dir) / "demo-preview.png").string();
-  // Both files are written before either is put in place.
-  PendingPng renderFile;
-  PendingPng previewFile;
+  struct DemoFile {
+    const char* name;
+    const Image* image;
+    PngNotes notes;
+    const char* what;
+    PendingPng pending;
+  };
+  PngNotes layerNotes;
+  layerNotes.hasLayerOffset = true;  // the layer itself, at 0,0
+  layerNotes.texts.emplace_back("Software", "devhost");
+  layerNotes.texts.emplace_back("Comment", "devhost's built-in demo layer");
+  DemoFile files[] = {
+      {"demo-layer.png", &layer, layerNotes, "the built-in layer", {}},
+      {"demo.png",
+       &parts.composite,
+       NotesFor(parts.layerX, parts.layerY,
+                settingsText + " " + CompositeText(composite)),
+       "the finished bevel with the defaults",
+       {}},
+      {"demo-preview.png",
+       &preview,
+       NotesFor(previewX, previewY, settingsText),
+       "its preview",
+       {}},
+  };
+  // Every file is written under a temporary name before any is put in
+  // place; a failed rename leaves the files already renamed as they are,
+  // each one whole.
   std::string why;
-  if (!renderFile.Prepare(renderPath, result.output, &why)) {
-    ReportFailure(renderPath, why);
-    return kExitUsage;
+  for (DemoFile& file : files) {
+    const std::string path = (fs::path(dir) / file.name).string();
+    if (!file.pending.Prepare(path, *file.image, file.notes, &why)) {
+      ReportFailure(path, why);
+      return kExitUsage;
+    }
   }
-  if (!previewFile.Prepare(previewPath, preview, &why)) {
-    ReportFailure(previewPath, why);
-    return kExitUsage;
+  for (DemoFile& file : files) {
+    const std::string path = (fs::path(dir) / file.name).string();
+    if (!file.pending.Commit(&why)) {
+      ReportFailure(path, why);
+      return kExitUsage;
+    }
+    std::string line = file.image == &layer
+                           ? "wrote " + path + " (" + SizeText(layer) + ")"
+                           : WroteText(path, *file.image, file.notes);
+    std::printf("%s, %s\n", line.c_str(), file.what);
   }
-  if (!renderFile.Commit(&why)) {
-    ReportFailure(renderPath, why);
-    return kExitUsage;
-  }
-  if (!previewFile.Commit(&why)) {
-    ReportFailure(previewPath, why);
-    fs::remove(renderPath, error);
-    return kExitUsage;
-  }
-  std::printf("wrote %s (%s), the layer rendered with the defaults\n",
-              renderPath.c_str(), SizeText(result.output).c_str());
-  std::printf("wrote %s (%s), its preview\n", previewPath.c_str(),
-              SizeText(preview).c_str());
   return kExitDone;
 }
 

@@ -19,15 +19,15 @@
 #include <vector>
 
 #include "devhost/tool/platform.h"
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace devhost {
 namespace {
 
 namespace fs = std::filesystem;
-
-// devhost renders outputs of at most 2^26 pixels, and an output is larger
-// than its layer; a layer above that is refused before it is decoded.
-constexpr uint64_t kLargestLayerPixels = uint64_t{1} << 26;
 
 // The largest file devhost reads: image data for 2^26 RGBA pixels even
 // when stored without compression, and room for what else a file holds.
@@ -318,7 +318,8 @@ std::string TemporaryStem(const std::string& name, size_t longestName) {
 
 // A temporary name beside `path` that nothing uses yet.
 std::string TemporaryNameFor(const fs::path& path, const fs::path& folder) {
-  static std::mt19937 draw{std::random_device{}()};
+  // One generator a thread: a batch writes from several threads at once.
+  thread_local std::mt19937 draw{std::random_device{}()};
   const std::string stem =
       TemporaryStem(path.filename().string(), LongestFileName(folder.string()));
   std::error_code error;
@@ -380,50 +381,6 @@ void RemoveLeftovers(const fs::path& path) {
       fs::remove(entry->path(), ignored);
     }
   }
-}
-
-// The encoded file, or empty with *why.
-std::vector<unsigned char> Encode(const Image& image, std::string* why) {
-  std::vector<unsigned char> rgba(image.pixels.size() * 4);
-  for (size_t i = 0; i < image.pixels.size(); ++i) {
-    const Pixel8& pixel = image.pixels[i];
-    rgba[4 * i + 0] = pixel.red;
-    rgba[4 * i + 1] = pixel.green;
-    rgba[4 * i + 2] = pixel.blue;
-    rgba[4 * i + 3] = pixel.alpha;
-  }
-  Context context(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (context == nullptr) {
-    *why = "cannot encode: out of memory";
-    return {};
-  }
-  spng_ihdr header{};
-  header.width = static_cast<uint32_t>(image.width);
-  header.height = static_cast<uint32_t>(image.height);
-  header.bit_depth = 8;
-  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  int error = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  if (error == 0) {
-    error = spng_set_ihdr(context.get(), &header);
-  }
-  if (error == 0) {
-    error = spng_encode_image(context.get(), rgba.data(), rgba.size(),
-                              SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-  }
-  size_t length = 0;
-  void* buffer = nullptr;
-  if (error == 0) {
-    buffer = spng_get_png_buffer(context.get(), &length, &error);
-  }
-  if (error != 0 || buffer == nullptr) {
-    std::free(buffer);
-    *why = std::string("cannot encode: ") + spng_strerror(error);
-    return {};
-  }
-  const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
-  std::vector<unsigned char> file(bytes, bytes + length);
-  std::free(buffer);
-  return file;
 }
 
 }  // namespace
@@ -554,6 +511,114 @@ bool ReadPngLayer(const std::string& path, Image* layer, std::string* why) {
   return OpenPng(path, &source, why) && DecodePng(source, layer, why);
 }
 
+std::vector<unsigned char> EncodePng(const Image& image, const PngNotes& notes,
+                                     std::string* why,
+                                     const PngCompression& compression) {
+  Context context(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (context == nullptr) {
+    *why = "cannot encode: out of memory";
+    return {};
+  }
+  spng_ihdr header{};
+  header.width = static_cast<uint32_t>(image.width);
+  header.height = static_cast<uint32_t>(image.height);
+  header.bit_depth = 8;
+  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  spng_ctx* c = context.get();
+  int error = spng_set_option(c, SPNG_ENCODE_TO_BUFFER, 1);
+  if (error == 0) {
+    error = spng_set_option(c, SPNG_IMG_COMPRESSION_LEVEL, compression.level);
+  }
+  if (error == 0) {
+    error = spng_set_option(c, SPNG_FILTER_CHOICE, compression.filters);
+  }
+  if (error == 0) {
+    error =
+        spng_set_option(c, SPNG_IMG_COMPRESSION_STRATEGY, compression.strategy);
+  }
+  if (error == 0) {
+    error = spng_set_ihdr(c, &header);
+  }
+  if (error == 0 && notes.hasLayerOffset) {
+    spng_offs offs{};
+    offs.x = -notes.layerX;
+    offs.y = -notes.layerY;
+    offs.unit_specifier = 0;  // pixels
+    error = spng_set_offs(c, &offs);
+  }
+  // spng keeps pointers to the texts until the image is encoded.
+  std::vector<spng_text> texts(notes.texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string& keyword = notes.texts[i].first;
+    std::snprintf(texts[i].keyword, sizeof(texts[i].keyword), "%s",
+                  keyword.c_str());
+    texts[i].type = SPNG_TEXT;
+    texts[i].length = notes.texts[i].second.size();
+    texts[i].text = const_cast<char*>(notes.texts[i].second.c_str());
+  }
+  if (error == 0 && !texts.empty()) {
+    error = spng_set_text(c, texts.data(), static_cast<uint32_t>(texts.size()));
+  }
+  // Row by row: one row of RGBA at a time, not a second copy of the image.
+  if (error == 0) {
+    error = spng_encode_image(c, nullptr, 0, SPNG_FMT_PNG,
+                              SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+  }
+  std::vector<unsigned char> rgba(size_t(image.width) * 4);
+  for (int32_t y = 0; error == 0 && y < image.height; ++y) {
+    const Pixel8* row = &image.pixels[size_t(y) * size_t(image.width)];
+    for (int32_t x = 0; x < image.width; ++x) {
+      rgba[4 * size_t(x) + 0] = row[x].red;
+      rgba[4 * size_t(x) + 1] = row[x].green;
+      rgba[4 * size_t(x) + 2] = row[x].blue;
+      rgba[4 * size_t(x) + 3] = row[x].alpha;
+    }
+    error = spng_encode_row(c, rgba.data(), rgba.size());
+    // The last row ends the image.
+    if (error == SPNG_EOI && y + 1 == image.height) {
+      error = 0;
+    }
+  }
+  size_t length = 0;
+  void* buffer = nullptr;
+  if (error == 0) {
+    buffer = spng_get_png_buffer(c, &length, &error);
+  }
+  if (error != 0 || buffer == nullptr) {
+    std::free(buffer);
+    *why = std::string("cannot encode: ") + spng_strerror(error);
+    return {};
+  }
+  const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
+  std::vector<unsigned char> file(bytes, bytes + length);
+  std::free(buffer);
+  return file;
+}
+
+bool ReadStandardInput(std::vector<unsigned char>* bytes, std::string* why) {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  bytes->clear();
+  unsigned char block[1 << 16];
+  for (;;) {
+    const size_t got = std::fread(block, 1, sizeof(block), stdin);
+    bytes->insert(bytes->end(), block, block + got);
+    if (got < sizeof(block)) {
+      break;
+    }
+  }
+  if (std::ferror(stdin)) {
+    *why = "standard input cannot be read";
+    return false;
+  }
+  if (bytes->empty()) {
+    *why = "standard input is empty, not a PNG file";
+    return false;
+  }
+  return true;
+}
+
 PendingPng::~PendingPng() {
   if (!temporary_.empty()) {
     std::error_code error;
@@ -562,7 +627,20 @@ PendingPng::~PendingPng() {
 }
 
 bool PendingPng::Prepare(const std::string& path, const Image& image,
-                         std::string* why) {
+                         const PngNotes& notes, std::string* why) {
+  std::vector<unsigned char> file;
+  try {
+    file = EncodePng(image, notes, why);
+  } catch (const std::bad_alloc&) {
+    *why = "cannot be written: not enough memory to encode the image";
+    return false;
+  }
+  return !file.empty() && PrepareBytes(path, file, why);
+}
+
+bool PendingPng::PrepareBytes(const std::string& path,
+                              const std::vector<unsigned char>& file,
+                              std::string* why) {
   std::error_code error;
   const fs::path target(path);
   if (target.filename().empty()) {
@@ -585,16 +663,6 @@ bool PendingPng::Prepare(const std::string& path, const Image& image,
       target.has_parent_path() ? target.parent_path() : fs::path(".");
   if (!fs::is_directory(folder, error)) {
     *why = "cannot be written: no folder " + folder.string();
-    return false;
-  }
-  std::vector<unsigned char> file;
-  try {
-    file = Encode(image, why);
-  } catch (const std::bad_alloc&) {
-    *why = "cannot be written: not enough memory to encode the image";
-    return false;
-  }
-  if (file.empty()) {
     return false;
   }
   path_ = path;
@@ -634,9 +702,25 @@ bool PendingPng::Commit(std::string* why) {
   return true;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string* why) {
+bool WritePng(const std::string& path, const Image& image,
+              const PngNotes& notes, std::string* why) {
+  if (path == "-") {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const std::vector<unsigned char> file = EncodePng(image, notes, why);
+    if (file.empty()) {
+      return false;
+    }
+    if (std::fwrite(file.data(), 1, file.size(), stdout) != file.size() ||
+        std::fflush(stdout) != 0) {
+      *why = "standard output cannot be written";
+      return false;
+    }
+    return true;
+  }
   PendingPng pending;
-  return pending.Prepare(path, image, why) && pending.Commit(why);
+  return pending.Prepare(path, image, notes, why) && pending.Commit(why);
 }
 
 }  // namespace devhost

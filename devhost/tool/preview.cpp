@@ -48,7 +48,7 @@ Image ComposePreview(const Image& layer, int32_t layerX, int32_t layerY,
 
 int RenderPreview(EffectHost& host, const Image& layer,
                   const EffectSettings& settings, const std::string& subject,
-                  Image* preview) {
+                  Image* preview, int32_t* layerX, int32_t* layerY) {
   const int32_t shadowChoice = ShowChoice(host, "shadow");
   const int32_t highlightChoice = ShowChoice(host, "highlight");
   if (shadowChoice == 0 || highlightChoice == 0) {
@@ -76,6 +76,8 @@ int RenderPreview(EffectHost& host, const Image& layer,
   if (const int code = host.Render(request, subject, &highlight); code != 0) {
     return code;
   }
+  *layerX = shadow.frameOriginX;
+  *layerY = shadow.frameOriginY;
   *preview = ComposePreview(layer, shadow.frameOriginX, shadow.frameOriginY,
                             shadow.output, highlight.output);
   return kExitDone;

@@ -30,10 +30,10 @@ Image ComposePreview(const Image& layer, int32_t layerX, int32_t layerY,
 // Renders the layer twice with `settings`, the shadow side in black and the
 // highlight side in white (the settings' own colour and side do not apply),
 // and composes the preview, with the layer where the host places it: at the
-// origin that frame setup gave. Returns kExitDone or, after its report, the
-// exit code.
+// origin that frame setup gave, which goes to *layerX and *layerY. Returns
+// kExitDone or, after its report, the exit code.
 int RenderPreview(EffectHost& host, const Image& layer,
                   const EffectSettings& settings, const std::string& subject,
-                  Image* preview);
+                  Image* preview, int32_t* layerX, int32_t* layerY);
 
 }  // namespace devhost

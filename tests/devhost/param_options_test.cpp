@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,7 +133,7 @@ TEST(ParseFixed, MatchesTheNearestOnRandomDecimals) {
   }
 }
 
-TEST(ParseColor, ReadsSixHexDigitsWithOrWithoutHash) {
+TEST(ParseColor, ReadsHexDigitsAndBasicNames) {
   struct Case {
     const char* text;
     bool accepted;
@@ -148,6 +149,22 @@ TEST(ParseColor, ReadsSixHexDigitsWithOrWithoutHash) {
       {"GG0000", false, {}},
       {"", false, {}},
       {"#", false, {}},
+      // #RGB doubles each digit; without the hash three digits are no
+      // colour.
+      {"#f80", true, {0, 0xFF, 0x88, 0x00}},
+      {"#FFF", true, {0, 255, 255, 255}},
+      {"f80", false, {}},
+      {"#f8", false, {}},
+      {"#f80g", false, {}},
+      // Names in any case.
+      {"white", true, {0, 255, 255, 255}},
+      {"Black", true, {0, 0, 0, 0}},
+      {"RED", true, {0, 255, 0, 0}},
+      {"grey", true, {0, 128, 128, 128}},
+      {"gray", true, {0, 128, 128, 128}},
+      {"orange", true, {0, 255, 165, 0}},
+      {"reddish", false, {}},
+      {"white ", false, {}},
   };
   for (const Case& c : cases) {
     Pixel8 color{9, 9, 9, 9};
@@ -360,6 +377,45 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{devhost::kOptionDepth, "five", false, 0,
                   "--depth five: not a decimal number"}));
 
+// devhost's one list of the parameters matches what the plug-in declares,
+// and ParamValues starts at the declared defaults.
+TEST_F(DeclaredOptions, SlotsAndInitialValuesAreTheDeclaredOnes) {
+  ASSERT_EQ(Declared().size(), devhost::kParamSlotCount);
+  for (size_t i = 0; i < devhost::kParamSlotCount; ++i) {
+    EXPECT_EQ(Declared()[i].kind, devhost::kParamSlots[i].kind) << i;
+  }
+  const devhost::ParamValues declared = devhost::DefaultValuesOf(Declared());
+  const devhost::ParamValues initial;
+  EXPECT_EQ(std::memcmp(&declared.color, &initial.color, sizeof(Pixel8)), 0);
+  EXPECT_EQ(declared.angle, initial.angle);
+  EXPECT_EQ(declared.depth, initial.depth);
+  EXPECT_EQ(declared.blur, initial.blur);
+  EXPECT_EQ(declared.direction, initial.direction);
+  EXPECT_EQ(declared.style, initial.style);
+  EXPECT_EQ(declared.showBevel, initial.showBevel);
+  // Each slot's value lands where its kind keeps it, and nowhere else.
+  devhost::ParamValues values;
+  values.color = {1, 2, 3, 4};
+  values.angle = 11;
+  values.depth = 12;
+  values.blur = 13;
+  values.direction = 14;
+  values.style = 15;
+  values.showBevel = 16;
+  const Fixed numbers[] = {0, 11, 12, 13};
+  for (size_t i = 0; i < devhost::kParamSlotCount; ++i) {
+    ParamRecord record = Declared()[i];
+    devhost::PutParamValue(values, i, &record);
+    if (record.kind == kParamColor) {
+      EXPECT_EQ(record.value.color.value.blue, 4);
+    } else if (record.kind == kParamPopup) {
+      EXPECT_EQ(record.value.popup.value, int32_t(14 + (i - 4))) << i;
+    } else {
+      EXPECT_EQ(record.value.slider.value, numbers[i]) << i;
+    }
+  }
+}
+
 TEST_F(DeclaredOptions, ChoicesAreTheDeclaredNamesAsWords) {
   struct Case {
     size_t option;
@@ -374,6 +430,10 @@ TEST_F(DeclaredOptions, ChoicesAreTheDeclaredNamesAsWords) {
       {devhost::kOptionStyle, "pillow-emboss", 2, ""},
       {devhost::kOptionShow, "highlight", 1, ""},
       {devhost::kOptionShow, "shadow", 2, ""},
+      // Any case, but the word's own hyphen.
+      {devhost::kOptionDirection, "UP", 1, ""},
+      {devhost::kOptionStyle, "Pillow-Emboss", 2, ""},
+      {devhost::kOptionShow, "Highlight", 1, ""},
       {devhost::kOptionStyle, "Pillow Emboss", 0,
        "--style Pillow Emboss: not a choice of \"Style\"; choose emboss or "
        "pillow-emboss"},
@@ -443,9 +503,9 @@ TEST(EffectOptions, FormIsCheckedBeforeThePlugInIsAsked) {
   const Case cases[] = {
       {"colour",
        [](devhost::EffectOptionText* t) {
-         t->values[devhost::kOptionColor] = "red";
+         t->values[devhost::kOptionColor] = "reddish";
        },
-       "--color red: not a colour"},
+       "--color reddish: not a colour"},
       {"angle",
        [](devhost::EffectOptionText* t) {
          t->values[devhost::kOptionAngle] = "1e2";

@@ -307,7 +307,7 @@ TEST_F(PngLimits, ControlCharactersInNamesAreShownEscaped) {
   const Outcome written =
       Devhost("render in.png \"$(printf 'o\\033[2J.png')\"");
   EXPECT_EQ(written.status, 0) << written.err;
-  EXPECT_THAT(written.out, HasSubstr("wrote o\\x1b[2J.png (18 x 17)"));
+  EXPECT_THAT(written.out, HasSubstr("wrote o\\x1b[2J.png (18 x 17, layer at "));
   EXPECT_EQ(written.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(Files(), (std::set<std::string>{"in.png", "o\x1b[2J.png"}));
 }

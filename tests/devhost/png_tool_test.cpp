@@ -14,7 +14,9 @@
 #include <random>
 #include <set>
 
+#include "devhost/tool/composite.h"
 #include "devhost/tool/demo_layer.h"
+#include "devhost/tool/scale_layer.h"
 #include "host/plugin_main.h"
 #include "tests/devhost/clean_accounts.h"
 #include "tests/devhost/fixture_layers.h"
@@ -119,6 +121,7 @@ struct RenderCase {
   ParamValues values;  // what the options mean, worked out by hand
   Ratio x{};
   Ratio y{};
+  std::string settings = "";  // part of the Settings text
 };
 
 void PrintTo(const RenderCase& c, std::ostream* out) { *out << c.name; }
@@ -138,22 +141,66 @@ TEST_P(PngRender, WritesThePlugInsBytes) {
   const devhost::RenderResult expected = InProcess(layer, c.values, c.x, c.y);
   ASSERT_EQ(expected.error, kHostOk) << expected.message;
   EXPECT_TRUE(SameImage(written, expected.output));
-  EXPECT_THAT(run.out, HasSubstr("wrote out.png (" +
-                                 std::to_string(expected.frameWidth) + " x " +
-                                 std::to_string(expected.frameHeight) + ")"));
+  EXPECT_THAT(
+      run.out,
+      HasSubstr("wrote out.png (" + std::to_string(expected.frameWidth) +
+                " x " + std::to_string(expected.frameHeight) + ", layer at " +
+                std::to_string(expected.frameOriginX) + "," +
+                std::to_string(expected.frameOriginY) + ")"));
   EXPECT_EQ(Files(), (std::set<std::string>{"layer.png", "out.png"}));
+  // The output's place against the layer, in pixels, and the settings.
+  const Bytes file = devhost_test::ReadFile(At("out.png"));
+  const size_t offs = devhost_test::ChunkData(file, "oFFs");
+  ASSERT_NE(offs, 0u);
+  const auto word = [&](size_t at) {
+    return int32_t(uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 |
+                   uint32_t{file[at + 2]} << 8 | file[at + 3]);
+  };
+  EXPECT_EQ(word(offs), -expected.frameOriginX);
+  EXPECT_EQ(word(offs + 4), -expected.frameOriginY);
+  EXPECT_EQ(file[offs + 8], 0);  // pixels
+  const std::string bytes(file.begin(), file.end());
+  EXPECT_THAT(bytes, HasSubstr(std::string("Settings") + '\0' + "color=#"));
+  EXPECT_THAT(bytes, HasSubstr(c.settings));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PngRender,
     ::testing::Values(
-        RenderCase{"Defaults", "blobs", "", kDefaults},
+        RenderCase{"Defaults",
+                   "blobs",
+                   "",
+                   kDefaults,
+                   {},
+                   {},
+                   "color=#ffffff angle=120 depth=5 blur=5 direction=down "
+                   "style=emboss show=shadow downsample=1/1"},
         RenderCase{
             "EveryOption",
             "blobs",
             "--angle 45.5 --depth 7 --blur 12.5 --direction up "
             "--style pillow-emboss --show highlight --color '#5AC81E'",
-            {{255, 0x5A, 0xC8, 0x1E}, 0x2D8000, 0x70000, 0xC8000, 1, 2, 1}},
+            {{255, 0x5A, 0xC8, 0x1E}, 0x2D8000, 0x70000, 0xC8000, 1, 2, 1},
+            {},
+            {},
+            "color=#5ac81e angle=45.5 depth=7 blur=12.5 direction=up "
+            "style=pillow-emboss show=highlight"},
+        // Colour names, #RGB, and choice words in any case.
+        RenderCase{"WordsInAnyCase", "edge",
+                   "--color ORANGE --direction Up --style Pillow-Emboss "
+                   "--show HIGHLIGHT",
+                   With(kDefaults,
+                        [](ParamValues* v) {
+                          v->color = {255, 255, 165, 0};
+                          v->direction = 1;
+                          v->style = 2;
+                          v->showBevel = 1;
+                        })},
+        RenderCase{"ShortColour", "edge", "--color '#f80'",
+                   With(kDefaults,
+                        [](ParamValues* v) {
+                          v->color = {255, 255, 136, 0};
+                        })},
         RenderCase{"Downsampled",
                    "noise",
                    "--downsample-x 1/2 --downsample-y 1/4 --blur 20 --angle "
@@ -165,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                           v->color = {255, 10, 20, 100};
                         }),
                    {1, 2},
-                   {1, 4}},
+                   {1, 4},
+                   "downsample-x=1/2 downsample-y=1/4"},
         RenderCase{"BothDownsampled",
                    "blobs",
                    "--downsample 2/3",
@@ -187,6 +235,25 @@ INSTANTIATE_TEST_SUITE_P(
                           v->showBevel = 1;
                         })}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// --scale reduces the layer first and renders it as a draft at that ratio:
+// a reduced render of a full-size file.
+TEST_F(PngTool, ScaleRendersTheReducedLayerAsADraft) {
+  const Image layer = devhost_test::FixtureLayer("blobs");
+  PutLayer("layer.png", layer);
+  const Outcome run = Devhost("render layer.png out.png --scale 1/2");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image written;
+  ASSERT_TRUE(Decoded("out.png", &written));
+  const devhost::RenderResult expected =
+      InProcess(devhost::ScaleLayer(layer, {1, 2}), kDefaults, {1, 2}, {1, 2});
+  EXPECT_TRUE(SameImage(written, expected.output));
+  // About half the full render's size.
+  EXPECT_EQ(written.width, layer.width / 2 + 2 + 5);
+  const Bytes file = devhost_test::ReadFile(At("out.png"));
+  EXPECT_THAT(std::string(file.begin(), file.end()),
+              HasSubstr("downsample=1/2"));
+}
 
 // Every type the PNG library reads becomes the same 8-bit RGBA layer.
 TEST_F(PngTool, InputOfAnyTypeIsReadAsEightBitRgba) {
@@ -331,7 +398,9 @@ TEST_P(PngFailure, IsOneLineWithItsCodeAndLeavesNoFile) {
   const FailureCase& c = GetParam();
   PutInputs(this);
   fs::create_directories(At("folder"));
+  fs::create_directories(At("folder.png"));
   ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(At("pipe.png").c_str(), 0600), 0);
   const std::set<std::string> before = Files();
   const Bytes goodBefore = devhost_test::ReadFile(At("good.png"));
 
@@ -413,22 +482,33 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EmptyOutputPath",
                     "render good.png ''",
                     2,
-                    {"devhost: \"\": not a file name"}},
+                    {"devhost: \"\": not a .png name"}},
+        FailureCase{"OutputNotNamedPng",
+                    "render good.png out.jpg",
+                    2,
+                    {"devhost: out.jpg: not a .png name; devhost writes PNG "
+                     "files only"},
+                    "out.jpg"},
+        FailureCase{"OutputNamedOnlyPng",
+                    "render good.png .png/",
+                    2,
+                    {"not a .png name"},
+                    ".png"},
         FailureCase{"EmptyDemoFolder",
                     "demo ''",
                     2,
                     {"devhost: \"\": the output folder cannot be made"},
                     "demo.png"},
         FailureCase{"OutputIsAFolder",
-                    "render good.png folder",
+                    "render good.png folder.png",
                     2,
-                    {"folder: a folder; the output must be a file"},
-                    "folder/good.png"},
+                    {"folder.png: a folder; the output must be a file"},
+                    "folder.png/good.png"},
         FailureCase{"OutputIsAPipe",
-                    "render good.png pipe",
+                    "render good.png pipe.png",
                     2,
-                    {"pipe: not a regular file"},
-                    "pipe/good.png"},
+                    {"pipe.png: not a regular file"},
+                    "pipe.png/good.png"},
         FailureCase{"OutputIsTheInput",
                     "render good.png ./good.png",
                     2,
@@ -442,16 +522,37 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"UnknownOption",
                     "render good.png out.png --frobnicate",
                     2,
-                    {"usage:", "--frobnicate", "devhost --help"}},
+                    {"devhost: --frobnicate: not an option of render",
+                     "(see devhost render --help)"}},
+        // The option first, the nearest option, the command's help.
+        FailureCase{"MisspeltOption",
+                    "render good.png out.png --colour white",
+                    2,
+                    {"devhost: --colour: not an option of render; did you "
+                     "mean --color? (see devhost render --help)"}},
+        FailureCase{"MisspeltCompositeOption",
+                    "composite good.png out.png --highlite-mode normal",
+                    2,
+                    {"--highlite-mode: not an option of composite; did you "
+                     "mean --highlight-mode?"}},
+        FailureCase{"OptionGivenTwice",
+                    "render good.png out.png --blur 3 --blur=4",
+                    2,
+                    {"devhost: --blur: given twice; give each option once "
+                     "(see devhost render --help)"}},
+        FailureCase{"OneWordTooMany",
+                    "render good.png out.png extra",
+                    2,
+                    {"\"extra\": one word more than render takes"}},
         FailureCase{"NoOutput", "render good.png", 2, {"OUT is required"}},
         FailureCase{"UnknownCommand",
                     "rendr good.png out.png",
                     2,
-                    {"usage: unknown command \"rendr\"", "devhost --help"}},
+                    {"unknown command \"rendr\"", "(see devhost --help)"}},
         FailureCase{"UnknownOptionWithoutACommand",
                     "--frobnicate",
                     2,
-                    {"usage: unknown option \"--frobnicate\""}},
+                    {"--frobnicate: unknown option"}},
         FailureCase{"Malformed",
                     "render good.png out.png --depth abc",
                     2,
@@ -472,9 +573,50 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--style flat: not a choice of \"Style\"; choose emboss "
                      "or pillow-emboss"}},
         FailureCase{"NotAColour",
-                    "render good.png out.png --color white",
+                    "render good.png out.png --color whitish",
                     2,
-                    {"--color white: not a colour"}},
+                    {"--color whitish: not a colour"}},
+        FailureCase{"NotABlendMode",
+                    "composite good.png out.png --shadow-mode burn",
+                    2,
+                    {"--shadow-mode burn: not a mode; choose normal, screen "
+                     "or multiply"}},
+        FailureCase{"OpacityOverAHundred",
+                    "composite good.png out.png --highlight-opacity 101",
+                    2,
+                    {"--highlight-opacity 101: not a whole percentage"}},
+        FailureCase{"NotABackground",
+                    "composite good.png out.png --background stripes",
+                    2,
+                    {"--background stripes: not a background"}},
+        FailureCase{"VaryUnknown",
+                    "sheet good.png out.png --vary size=1,2",
+                    2,
+                    {"--vary size=1,2: not an option to vary"}},
+        FailureCase{"VaryWithoutValues",
+                    "sheet good.png out.png --vary blur",
+                    2,
+                    {"--vary blur: give the values"}},
+        FailureCase{"VaryBadValue",
+                    "sheet good.png out.png --vary blur=2,x",
+                    2,
+                    {"--vary blur=2,x: --blur x: not a decimal number"}},
+        FailureCase{"VaryOutOfRange",
+                    "sheet good.png out.png --vary depth=2,99",
+                    2,
+                    {"--vary depth=2,99: --depth 99: out of range"}},
+        FailureCase{"VaryAndTheOption",
+                    "sheet good.png out.png --vary blur=2,3 --blur 4",
+                    2,
+                    {"--vary blur and --blur both given"}},
+        FailureCase{"ScaleAndDownsample",
+                    "render good.png out.png --scale 1/2 --downsample 1/2",
+                    2,
+                    {"--scale 1/2: --scale sets the downsample itself"}},
+        FailureCase{"ScaleEnlarging",
+                    "render good.png out.png --scale 2/1",
+                    2,
+                    {"--scale 2/1: N must not exceed D"}},
         FailureCase{"Enlarging",
                     "render good.png out.png --downsample 3/2",
                     2,
@@ -596,11 +738,17 @@ TEST_F(PngTool, BatchGoesOnPastABadFile) {
   const Outcome run = Devhost("batch in extra/e.png --out-dir out --blur 3");
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.err, "devhost: in/b.png: not a PNG file\n");
-  EXPECT_THAT(run.out, HasSubstr("[1/4] in/a.png -> out/a.png\n"));
-  EXPECT_THAT(run.out, HasSubstr("[2/4] in/b.png: failed\n"));
-  EXPECT_THAT(run.out, HasSubstr("[4/4] extra/e.png -> out/e.png\n"));
-  EXPECT_THAT(run.out, HasSubstr("batch: 3 written to out, 1 failed\n"));
+  // Input order, whatever order the files were rendered in.
+  EXPECT_THAT(run.out, HasSubstr("[1/5] in/a.png -> out/a.png\n"
+                                 "[2/5] in/b.png: failed\n"
+                                 "[3/5] in/c.png -> out/c.png\n"
+                                 "[4/5] in/notes.txt: skipped, not a .png "
+                                 "file\n"
+                                 "[5/5] extra/e.png -> out/e.png\n"));
+  EXPECT_THAT(run.out,
+              HasSubstr("batch: 3 written to out, 1 failed, 1 skipped\n"));
   EXPECT_THAT(run.out, HasSubstr("  failed: in/b.png\n"));
+  EXPECT_THAT(run.out, HasSubstr("  skipped: in/notes.txt\n"));
 
   const ParamValues values =
       With(kDefaults, [](ParamValues* v) { v->blur = 0x30000; });
@@ -650,7 +798,8 @@ TEST_F(PngTool, BatchWithNothingWrongExitsZero) {
       Devhost("batch a.png --out-dir made/here --downsample 1/2");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_THAT(run.out, HasSubstr("batch: 1 written to made/here, 0 failed"));
+  EXPECT_THAT(run.out,
+              HasSubstr("batch: 1 written to made/here, 0 failed, 0 skipped"));
   EXPECT_TRUE(fs::exists(At("made/here/a.png")));
 }
 
@@ -667,22 +816,36 @@ TEST_F(PngTool, BatchTakesAFileNamedTwiceOnce) {
                                             "out/b.png"}));
 }
 
-TEST_F(PngTool, DemoWritesTheLayerAndItsPreview) {
+TEST_F(PngTool, DemoWritesTheLayerItsBevelAndItsPreview) {
   const Outcome run = Devhost("demo shown");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(run.out, HasSubstr("shown/demo.png"));
+  EXPECT_THAT(run.out, HasSubstr("wrote shown/demo-layer.png (480 x 270)"));
+  EXPECT_THAT(run.out,
+              HasSubstr("wrote shown/demo.png (492 x 282, layer at 6,6)"));
   EXPECT_THAT(run.out, HasSubstr("shown/demo-preview.png"));
-  EXPECT_EQ(Files(), (std::set<std::string>{"shown/demo.png",
-                                            "shown/demo-preview.png"}));
-  Image render;
+  EXPECT_EQ(Files(),
+            (std::set<std::string>{"shown/demo-layer.png", "shown/demo.png",
+                                   "shown/demo-preview.png"}));
+  Image layer;
+  Image composite;
   Image preview;
-  ASSERT_TRUE(Decoded("shown/demo.png", &render));
+  ASSERT_TRUE(Decoded("shown/demo-layer.png", &layer));
+  ASSERT_TRUE(Decoded("shown/demo.png", &composite));
   ASSERT_TRUE(Decoded("shown/demo-preview.png", &preview));
-  const devhost::RenderResult expected =
-      InProcess(devhost::MakeDemoLayer(), kDefaults);
-  EXPECT_TRUE(SameImage(render, expected.output));
-  EXPECT_EQ(preview.width, expected.frameWidth);
-  EXPECT_EQ(preview.height, expected.frameHeight);
+  EXPECT_TRUE(SameImage(layer, devhost::MakeDemoLayer()));
+  // The composite with the defaults, from the plug-in's own renders.
+  const devhost::RenderResult highlight = InProcess(
+      layer, With(kDefaults, [](ParamValues* v) { v->showBevel = 1; }));
+  const devhost::RenderResult shadow =
+      InProcess(layer, With(kDefaults, [](ParamValues* v) {
+                  v->color = {255, 0, 0, 0};
+                }));
+  EXPECT_TRUE(SameImage(
+      composite,
+      devhost::ComposeBevel(layer, shadow.frameOriginX, shadow.frameOriginY,
+                            highlight.output, shadow.output, {})));
+  EXPECT_EQ(preview.width, shadow.frameWidth);
+  EXPECT_EQ(preview.height, shadow.frameHeight);
   // Opaque, and not one flat grey.
   std::set<uint32_t> colours;
   for (const Pixel8& p : preview.pixels) {
@@ -696,27 +859,341 @@ TEST_F(PngTool, DemoWritesToOutByDefault) {
   const Outcome run = Devhost("demo");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Files(),
-            (std::set<std::string>{"out/demo.png", "out/demo-preview.png"}));
+            (std::set<std::string>{"out/demo-layer.png", "out/demo.png",
+                                   "out/demo-preview.png"}));
+}
+
+// Every file is written before any is put in place: one that cannot be
+// written leaves the set there was before whole, and no temporary file.
+TEST_F(PngTool, DemoThatCannotWriteAFileLeavesTheOldSet) {
+  ASSERT_EQ(Devhost("demo out").status, 0);
+  // demo.png cannot be replaced: a folder of that name.
+  fs::remove(At("out/demo.png"));
+  Put("out/demo.png/keep", Bytes{'k'});
+  // The old files differ from what the demo writes.
+  Put("out/demo-layer.png", Bytes{'o', 'l', 'd'});
+  Put("out/demo-preview.png", Bytes{'o', 'l', 'd'});
+  const Outcome run = Devhost("demo out");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("out/demo.png: a folder"));
+  EXPECT_EQ(Files(),
+            (std::set<std::string>{"out/demo-layer.png", "out/demo.png/keep",
+                                   "out/demo-preview.png"}));
+  EXPECT_EQ(devhost_test::ReadFile(At("out/demo-layer.png")),
+            (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(devhost_test::ReadFile(At("out/demo-preview.png")),
+            (Bytes{'o', 'l', 'd'}));
+}
+
+// --- Composite and sheet ----------------------------------------------------
+
+// The plug-in's two renders in-process, laid together by the composite's
+// own code (its blending is checked on its own in composite_test.cpp).
+Image ExpectedComposite(const Image& layer, const ParamValues& values,
+                        const devhost::CompositeSettings& settings,
+                        int32_t* originX = nullptr) {
+  const devhost::RenderResult highlight =
+      InProcess(layer, With(values, [&](ParamValues* v) {
+                  v->color = settings.highlightColor;
+                  v->showBevel = 1;
+                }));
+  const devhost::RenderResult shadow =
+      InProcess(layer, With(values, [&](ParamValues* v) {
+                  v->color = settings.shadowColor;
+                  v->showBevel = 2;
+                }));
+  if (originX != nullptr) {
+    *originX = shadow.frameOriginX;
+  }
+  return devhost::ComposeBevel(layer, shadow.frameOriginX, shadow.frameOriginY,
+                               highlight.output, shadow.output, settings);
+}
+
+TEST_F(PngTool, CompositeIsBothSidesOverTheLayerOverABackground) {
+  const Image layer = devhost_test::FixtureLayer("blobs");
+  PutLayer("layer.png", layer);
+  struct Case {
+    std::string options;
+    devhost::CompositeSettings settings;
+    ParamValues values;
+  };
+  devhost::CompositeSettings own;
+  own.highlightColor = {255, 255, 238, 170};
+  own.shadowColor = {255, 0, 0, 128};
+  own.highlightMode = devhost::BlendMode::kNormal;
+  own.shadowMode = devhost::BlendMode::kScreen;
+  own.highlightOpacity = 40;
+  own.shadowOpacity = 100;
+  own.background = {devhost::Background::kColor, {255, 255, 255, 255}};
+  devhost::CompositeSettings clear;
+  clear.background = {devhost::Background::kNone, {}};
+  const Case cases[] = {
+      {"", {}, kDefaults},
+      {"--highlight-color '#fea' --shadow-color navy --highlight-mode Normal "
+       "--shadow-mode screen --highlight-opacity 40 --shadow-opacity 100 "
+       "--background white --blur 3 --direction up",
+       own,
+       With(kDefaults,
+            [](ParamValues* v) {
+              v->blur = 0x30000;
+              v->direction = 1;
+            })},
+      {"--background none", clear, kDefaults},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Devhost("composite layer.png out.png " + c.options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Image written;
+    ASSERT_TRUE(Decoded("out.png", &written));
+    int32_t origin = 0;
+    EXPECT_TRUE(SameImage(
+        written, ExpectedComposite(layer, c.values, c.settings, &origin)))
+        << c.options;
+    EXPECT_THAT(run.out, HasSubstr("layer at " + std::to_string(origin) + "," +
+                                   std::to_string(origin) + ")"));
+  }
+  // The settings of the last run are in the file.
+  const Bytes file = devhost_test::ReadFile(At("out.png"));
+  EXPECT_THAT(std::string(file.begin(), file.end()),
+              HasSubstr("highlight-mode=screen highlight-opacity=75 "
+                        "shadow-color=#000000 shadow-mode=multiply "
+                        "shadow-opacity=75 background=none"));
+}
+
+TEST_F(PngTool, CompositeSideBySideIsFourTiles) {
+  const Image layer = devhost_test::FixtureLayer("edge");
+  PutLayer("layer.png", layer);
+  const Outcome run =
+      Devhost("composite layer.png row.png --side-by-side --blur 2");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image row;
+  ASSERT_TRUE(Decoded("row.png", &row));
+  const ParamValues values =
+      With(kDefaults, [](ParamValues* v) { v->blur = 0x20000; });
+  const Image composite = ExpectedComposite(layer, values, {});
+  ASSERT_EQ(row.width, 4 * composite.width + 3 * devhost::kTileGap);
+  ASSERT_EQ(row.height, composite.height);
+  // The last tile is the composite.
+  const int32_t at = 3 * (composite.width + devhost::kTileGap);
+  for (int32_t y = 0; y < composite.height; ++y) {
+    for (int32_t x = 0; x < composite.width; ++x) {
+      ASSERT_EQ(row.at(at + x, y).red, composite.at(x, y).red);
+      ASSERT_EQ(row.at(at + x, y).alpha, composite.at(x, y).alpha);
+    }
+  }
+}
+
+TEST_F(PngTool, SheetHasOneCompositePerValue) {
+  const Image layer = devhost_test::FixtureLayer("blobs");
+  PutLayer("layer.png", layer);
+  const Outcome run = Devhost("sheet layer.png sheet.png --vary blur=2,6,4.5");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("tile 1 (row 1, column 1): blur=2\n"
+                                 "tile 2 (row 1, column 2): blur=6\n"
+                                 "tile 3 (row 1, column 3): blur=4.5\n"));
+  Image sheet;
+  ASSERT_TRUE(Decoded("sheet.png", &sheet));
+  // The tiles hold the layer at one place, as far in as the widest blur
+  // puts it, each tile the composite of its renders at the tile's size.
+  const Fixed blurs[3] = {0x20000, 0x60000, 0x48000};
+  devhost::RenderResult highlights[3];
+  devhost::RenderResult shadows[3];
+  for (int i = 0; i < 3; ++i) {
+    const ParamValues values =
+        With(kDefaults, [&](ParamValues* v) { v->blur = blurs[i]; });
+    highlights[i] = InProcess(
+        layer, With(values, [](ParamValues* v) { v->showBevel = 1; }));
+    shadows[i] = InProcess(layer, With(values, [](ParamValues* v) {
+                             v->color = {255, 0, 0, 0};
+                           }));
+  }
+  const int32_t origin = shadows[1].frameOriginX;   // Blur 6, the furthest in
+  const int32_t tileWidth = shadows[1].frameWidth;  // and the widest
+  const int32_t tileHeight = shadows[1].frameHeight;
+  ASSERT_EQ(sheet.width, 3 * tileWidth + 2 * devhost::kTileGap);
+  ASSERT_EQ(sheet.height, tileHeight);
+  for (int i = 0; i < 3; ++i) {
+    const int32_t shift = origin - shadows[i].frameOriginX;
+    const Image tile = devhost::ComposeBevelAt(
+        layer, origin, origin, highlights[i].output, shadows[i].output, shift,
+        shift, tileWidth, tileHeight, {});
+    const int32_t left = i * (tileWidth + devhost::kTileGap);
+    for (int32_t y = 0; y < tileHeight; ++y) {
+      for (int32_t x = 0; x < tileWidth; ++x) {
+        ASSERT_EQ(sheet.at(left + x, y).green, tile.at(x, y).green)
+            << i << ": " << x << "," << y;
+        ASSERT_EQ(sheet.at(left + x, y).alpha, tile.at(x, y).alpha)
+            << i << ": " << x << "," << y;
+      }
+    }
+    // Within the tile, where the renders lie, the same as the composite on
+    // its own, but for the checker, which starts at the tile's corner.
+    EXPECT_EQ(tile.at(shift + origin + 10, shift + origin + 10).red,
+              devhost::ComposeBevel(layer, shadows[i].frameOriginX,
+                                    shadows[i].frameOriginY,
+                                    highlights[i].output, shadows[i].output, {})
+                  .at(origin + 10, origin + 10)
+                  .red);
+  }
+  const Bytes file = devhost_test::ReadFile(At("sheet.png"));
+  const std::string text(file.begin(), file.end());
+  EXPECT_THAT(text, HasSubstr(std::string("Tiles") + '\0'));
+  EXPECT_THAT(text, HasSubstr("tile 3 (row 1, column 3): blur=4.5 (angle=120 "
+                              "depth=5 blur=4.5"));
+}
+
+TEST_F(PngTool, SheetOfAnglesAloneIsEightTiles) {
+  PutLayer("layer.png", devhost_test::FixtureLayer("dot"));
+  const Outcome run = Devhost("sheet layer.png sheet.png --vary angle");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("tile 1 (row 1, column 1): angle=0\n"));
+  EXPECT_THAT(run.out, HasSubstr("tile 8 (row 2, column 4): angle=315\n"));
+}
+
+// --- Standard input and output ----------------------------------------------
+
+TEST_F(PngTool, DashIsStandardInputAndOutput) {
+  const Image layer = devhost_test::FixtureLayer("edge");
+  PutLayer("layer.png", layer);
+  ASSERT_EQ(Devhost("render layer.png file.png --blur 2").status, 0);
+  const Outcome run = Devhost("render - - --blur 2 < layer.png");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const Bytes file = devhost_test::ReadFile(At("file.png"));
+  EXPECT_EQ(Bytes(run.out.begin(), run.out.end()), file);
+  EXPECT_EQ(Files(), (std::set<std::string>{"layer.png", "file.png"}));
+  const Outcome empty = Devhost("render - out.png < /dev/null");
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_THAT(empty.err, HasSubstr("standard input: standard input is empty"));
+}
+
+// --- Batch on several cores -----------------------------------------------
+
+TEST_F(PngTool, BatchOnSeveralThreadsWritesTheSerialBytes) {
+  const char* fixtures[] = {"blobs", "noise", "edge", "dot"};
+  for (int i = 0; i < 12; ++i) {
+    PutLayer("in/f" + std::to_string(10 + i) + ".png",
+             devhost_test::FixtureLayer(fixtures[i % 4]));
+  }
+  const Outcome serial = Devhost("batch in --out-dir one --jobs 1 --blur 4");
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  const Outcome parallel = Devhost("batch in --out-dir many --jobs 5 --blur 4");
+  ASSERT_EQ(parallel.status, 0) << parallel.err;
+  const Outcome cores = Devhost("batch in --out-dir cores --blur 4");
+  ASSERT_EQ(cores.status, 0) << cores.err;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "f" + std::to_string(10 + i) + ".png";
+    const Bytes one = devhost_test::ReadFile(At("one/" + name));
+    ASSERT_FALSE(one.empty()) << name;
+    EXPECT_EQ(devhost_test::ReadFile(At("many/" + name)), one) << name;
+    EXPECT_EQ(devhost_test::ReadFile(At("cores/" + name)), one) << name;
+    // Progress in input order.
+    EXPECT_THAT(parallel.out,
+                HasSubstr("[" + std::to_string(i + 1) + "/12] in/" + name +
+                          " -> many/" + name + "\n"));
+  }
+  EXPECT_THAT(parallel.out, HasSubstr("batch: 12 written to many, 0 failed"));
+}
+
+// A file the plug-in cannot render (its memory refused), or one too large
+// to read, between two good ones: it fails alone, in its place.
+TEST_F(PngTool, BatchGoesOnPastAFileThatFailsToRender) {
+  const Image small = devhost_test::FixtureLayer("dot");
+  PutLayer("in/a.png", small);
+  PutLayer("in/b.png", Image::Blank(400, 300));
+  Put("in/c.png", devhost_test::EncodePng(30001, 1, SPNG_COLOR_TYPE_GRAYSCALE,
+                                          8, Bytes(30001, 7)));
+  PutLayer("in/d.png", small);
+  for (const char* jobs : {"1", "3"}) {
+    const std::string out = std::string("out") + jobs;
+    const Outcome run = Devhost("batch in --out-dir " + out + " --jobs " +
+                                jobs + " --refuse-handles-over 40000");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err,
+              "devhost: in/b.png: render failed with code 4: Not enough "
+              "memory to create blur for Pixvale Layer Effect.\n"
+              "devhost: in/c.png: a PNG of 30001 x 1 pixels, larger than the "
+              "host's limit of 30000 pixels a side\n");
+    EXPECT_THAT(run.out, HasSubstr("[1/4] in/a.png -> " + out +
+                                   "/a.png\n"
+                                   "[2/4] in/b.png: failed\n"
+                                   "[3/4] in/c.png: failed\n"
+                                   "[4/4] in/d.png -> " +
+                                   out + "/d.png\n"));
+    EXPECT_THAT(run.out,
+                HasSubstr("batch: 2 written to " + out + ", 2 failed"));
+    EXPECT_TRUE(fs::exists(At(out + "/a.png")));
+    EXPECT_TRUE(fs::exists(At(out + "/d.png")));
+    EXPECT_FALSE(fs::exists(At(out + "/b.png")));
+  }
+}
+
+TEST_F(PngTool, BatchRecursiveKeepsTheSubFolders) {
+  PutLayer("in/a.png", devhost_test::FixtureLayer("dot"));
+  PutLayer("in/deeper/b.png", devhost_test::FixtureLayer("edge"));
+  PutLayer("in/deeper/still/c.PNG", devhost_test::FixtureLayer("dot"));
+  Put("in/deeper/readme.txt", Bytes{'x'});
+  const Outcome run = Devhost("batch in --out-dir out --recursive");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("[1/4] in/a.png -> out/a.png\n"
+                                 "[2/4] in/deeper/b.png -> out/deeper/b.png\n"
+                                 "[3/4] in/deeper/readme.txt: skipped, not a "
+                                 ".png file\n"
+                                 "[4/4] in/deeper/still/c.PNG -> "
+                                 "out/deeper/still/c.PNG\n"));
+  EXPECT_THAT(run.out, HasSubstr("batch: 3 written to out, 0 failed, 1 "
+                                 "skipped\n  skipped: in/deeper/readme.txt\n"));
+  EXPECT_TRUE(fs::exists(At("out/deeper/still/c.PNG")));
+  // The output folder inside the input is not walked into.
+  const Outcome again = Devhost("batch in --out-dir in/made --recursive");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("batch: 3 written to in/made"));
 }
 
 TEST_F(PngTool, HelpNamesTheCommandsOptionsAndExitCodes) {
   Outcome run = Devhost("--help");
   EXPECT_EQ(run.status, 0);
   for (const char* text :
-       {"render", "preview", "batch", "demo", "about", "info", "--plugin",
-        "Exit codes:", "  0  done", "  1  the plug-in returned an error",
-        "  2  bad usage or bad input",
+       {"render", "preview", "composite", "sheet", "batch", "demo", "about",
+        "info", "--plugin", "--version", "Exit codes:", "  0  done",
+        "  1  the plug-in returned an error", "  2  bad usage or bad input",
         "  3  the plug-in could not be loaded"}) {
     EXPECT_THAT(run.out, HasSubstr(text));
   }
   run = Devhost("render --help");
   EXPECT_EQ(run.status, 0);
   for (const char* text :
-       {"--color RRGGBB", "--angle DEG", "--depth N", "--blur N",
+       {"--color COLOR", "--angle DEG", "--depth N", "--blur N",
         "--direction WORD", "--style WORD", "--show WORD", "--downsample N/D",
-        "--downsample-x N/D", "--downsample-y N/D", "Exit codes:"}) {
+        "--downsample-x N/D", "--downsample-y N/D", "--scale N/D",
+        "Exit codes:",
+        // Defaults, ranges and choices, from the declared records.
+        "default #ffffff", "counter-clockwise from 3 o'clock",
+        "any value; default 120.0", "1.0 to 20.0; default 5.0",
+        "0.0 to 50.0; default 5.0", "choices up or down; default down",
+        "choices emboss or pillow-emboss; default emboss",
+        "choices highlight or shadow; default shadow", "like down",
+        "as a host does for a draft render", "2 x Blur + 2"}) {
     EXPECT_THAT(run.out, HasSubstr(text));
   }
+  // Without the plug-in, the help still shows, and says where to look.
+  run = Devhost("render --help --plugin /nonexistent/VXE.so");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.out, HasSubstr("default and range: see devhost info"));
+  EXPECT_EQ(run.err, "");
+  run = Devhost("composite --help");
+  EXPECT_EQ(run.status, 0);
+  for (const char* text :
+       {"--highlight-color COLOR", "--shadow-color COLOR",
+        "--highlight-mode MODE", "default screen", "default multiply",
+        "--highlight-opacity PERCENT", "--background COLOR|checker|none",
+        "--side-by-side"}) {
+    EXPECT_THAT(run.out, HasSubstr(text));
+  }
+  EXPECT_THAT(run.out, Not(HasSubstr("--show")));
+  run = Devhost("sheet --help");
+  EXPECT_THAT(run.out, HasSubstr("--vary NAME=V1,V2,..."));
   run = Devhost("preview --help");
   EXPECT_EQ(run.status, 0);
   EXPECT_THAT(run.out, HasSubstr("--angle DEG"));
@@ -724,6 +1201,15 @@ TEST_F(PngTool, HelpNamesTheCommandsOptionsAndExitCodes) {
   EXPECT_THAT(run.out, Not(HasSubstr("--color")));
   run = Devhost("batch --help");
   EXPECT_THAT(run.out, HasSubstr("--out-dir DIR"));
+  EXPECT_THAT(run.out, HasSubstr("--jobs N"));
+  EXPECT_THAT(run.out, HasSubstr("--recursive"));
+}
+
+TEST_F(PngTool, VersionNamesDevhostAndThePlugIn) {
+  const Outcome run = Devhost("--version");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, ::testing::StartsWith("devhost 1.1\n"));
+  EXPECT_THAT(run.out, HasSubstr("version 591361 (0x00090601)"));
 }
 
 }  // namespace

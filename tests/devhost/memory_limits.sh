@@ -65,6 +65,42 @@ for mb in 20 50 100 150 200 300 400 450 500 800; do
     failures=$((failures + 1))
   fi
 done
+# A batch with the large layer between two small ones, at limits where the
+# large one cannot be rendered: it fails alone, with its one line, and the
+# small ones are written; the summary comes, with exit 1.
+cp large.png b.png
+python3 - <<'PY'
+import struct, zlib
+def chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data +
+            struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+w = h = 40
+raw = b"".join(b"\0" + b"\0\0" * 10 + b"\x80\xff" * 20 + b"\0\0" * 10 for y in range(h))
+ihdr = struct.pack(">IIBBBBB", w, h, 8, 4, 0, 0, 0)
+for name in ("a.png", "c.png"):
+    with open(name, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) +
+                chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+PY
+for mb in 100 200 300; do
+  for jobs in 1 3; do
+    rm -rf batch-out
+    set +e
+    bash -c "ulimit -v $((mb * 1024)); exec \"$devhost\" batch a.png b.png c.png --out-dir batch-out --jobs $jobs" \
+      >stdout.txt 2>stderr.txt
+    status=$?
+    set -e
+    written=$(ls batch-out 2>/dev/null | tr '\n' ' ')
+    if [ "$status" -ne 1 ] || [ "$written" != "a.png c.png " ] ||
+      [ "$(wc -l <stderr.txt)" -ne 1 ] ||
+      ! grep -q '^devhost: b.png: .*\(not enough memory\|Not enough memory\)' stderr.txt ||
+      ! grep -q '^batch: 2 written' stdout.txt; then
+      echo "batch at $mb MB, $jobs jobs: exit $status, wrote '$written': $(cat stderr.txt)" >&2
+      failures=$((failures + 1))
+    fi
+  done
+done
+
 # The limits run from too little to enough: both outcomes are seen.
 if [ "$done_runs" -eq 0 ] || [ "$refused_runs" -eq 0 ]; then
   echo "expected refusals at the low limits and a render at the high ones" >&2

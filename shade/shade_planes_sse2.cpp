@@ -7,25 +7,19 @@
 
 #include <emmintrin.h>
 
+#include "shade/shade_levels_sse2.h"
 #include "shade/shade_window.h"
 
 // The shading loop eight elements at a time. A block whose window elements
 // (columns j to j + 9 of the three rows) are all one value has gx = gy = 0
 // everywhere: both planes get 0, as the formula gives a flat window, with no
 // arithmetic at all. Any other block computes gx and gy of its eight windows
-// in 32-bit lanes and the formula in pairs of doubles: the packed products,
-// sums, square root and division round exactly as the scalar ones, taken in
-// the same order, and the truncation, the limits and the two planes' values
-// follow the scalar steps lane by lane.
+// in 32-bit lanes and the formula's products and sums in pairs of doubles,
+// which round exactly as the scalar ones, taken in the same order; the level
+// comes from a single-precision estimate where that settles it, and from the
+// double square root and division otherwise (shade_levels_sse2.h). The
+// limits and the two planes' values follow the scalar steps lane by lane.
 namespace {
-
-struct ShadeLanes {
-  __m128d zTerm;
-  __m128d lx;
-  __m128d ly;
-  __m128d zSquared;
-  __m128d scale;
-};
 
 inline __m128i Load8(const uint16_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -45,36 +39,10 @@ inline bool Uniform(const uint16_t* top, const uint16_t* middle,
          0xFFFF;
 }
 
-// The levels of two windows whose slope sums are the low two lanes of gx and
-// gy (flat: all ones where both are 0): trunc(dot / norm), or 0 where
-// dot <= 0 (turned away: shadow 255, highlight 0, which level 0 gives too).
-// Two 32-bit lanes, low half. A flat lane's level is cleared by the caller;
-// its norm is taken from x + 1, so that no lane divides 0 by 0 (depth 0) and
-// no floating-point exception is raised that the plain loop would not raise.
-// For every other lane x > 0 and x + 0.0 is x.
-inline __m128i PairLevels(__m128i gx, __m128i gy, __m128i flat,
-                          const ShadeLanes& light) {
-  const __m128d fx = _mm_mul_pd(_mm_cvtepi32_pd(gx), light.scale);
-  const __m128d fy = _mm_mul_pd(_mm_cvtepi32_pd(gy), light.scale);
-  const __m128d dot =
-      _mm_add_pd(_mm_add_pd(_mm_mul_pd(fy, light.ly), _mm_mul_pd(fx, light.lx)),
-                 light.zTerm);
-  const __m128d flatPair = _mm_castsi128_pd(_mm_unpacklo_epi32(flat, flat));
-  const __m128d norm = _mm_sqrt_pd(
-      _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(fy, fy), _mm_mul_pd(fx, fx)),
-                            light.zSquared),
-                 _mm_and_pd(flatPair, _mm_set1_pd(1.0))));
-  // Out of range or not a number gives INT32_MIN, as TruncateToInt32 does.
-  const __m128i level = _mm_cvttpd_epi32(_mm_div_pd(dot, norm));
-  const __m128i away = _mm_shuffle_epi32(
-      _mm_castpd_si128(_mm_cmple_pd(dot, _mm_setzero_pd())), 0x08);
-  return _mm_andnot_si128(away, level);
-}
-
 // Four windows: their levels, and an all-ones lane where gx = gy = 0.
-inline __m128i QuadLevels(const uint16_t* top, const uint16_t* middle,
-                          const uint16_t* bottom, const ShadeLanes& light,
-                          __m128i* flat) {
+inline __m128i WindowLevels(const uint16_t* top, const uint16_t* middle,
+                            const uint16_t* bottom, const ShadeLanes& light,
+                            const ShadeEstimate& estimate, __m128i* flat) {
   const __m128i zero = _mm_setzero_si128();
   const auto at = [zero](const uint16_t* p) {
     return _mm_unpacklo_epi16(
@@ -92,28 +60,26 @@ inline __m128i QuadLevels(const uint16_t* top, const uint16_t* middle,
       _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(b0, at(bottom + 1)), b2),
                     _mm_add_epi32(_mm_add_epi32(t0, at(top + 1)), t2));
   *flat = _mm_cmpeq_epi32(_mm_or_si128(gx, gy), zero);
-  // A pair of flat windows needs no level: the flat lanes are cleared
-  // afterwards whatever their level.
-  const int32_t flatBytes = _mm_movemask_epi8(*flat);
-  const __m128i low =
-      (flatBytes & 0x00FF) == 0x00FF ? zero : PairLevels(gx, gy, *flat, light);
-  const __m128i high =
-      (flatBytes & 0xFF00) == 0xFF00
-          ? zero
-          : PairLevels(_mm_shuffle_epi32(gx, 0x0E), _mm_shuffle_epi32(gy, 0x0E),
-                       _mm_shuffle_epi32(*flat, 0x0E), light);
-  return _mm_unpacklo_epi64(low, high);
+  // Four flat windows need no level: the flat lanes are cleared afterwards
+  // whatever their level.
+  if (_mm_movemask_epi8(*flat) == 0xFFFF) {
+    return zero;
+  }
+  bool exact = false;
+  return QuadLevels(gx, gy, *flat, light, estimate, &exact);
 }
 
 // Eight windows from column j on, into both planes.
 inline void ShadeEight(const uint16_t* top, const uint16_t* middle,
                        const uint16_t* bottom, const ShadeLanes& light,
-                       uint8_t* highlight, uint8_t* shadow) {
+                       const ShadeEstimate& estimate, uint8_t* highlight,
+                       uint8_t* shadow) {
   __m128i flatLow;
   __m128i flatHigh;
-  const __m128i levelsLow = QuadLevels(top, middle, bottom, light, &flatLow);
+  const __m128i levelsLow =
+      WindowLevels(top, middle, bottom, light, estimate, &flatLow);
   const __m128i levelsHigh =
-      QuadLevels(top + 4, middle + 4, bottom + 4, light, &flatHigh);
+      WindowLevels(top + 4, middle + 4, bottom + 4, light, estimate, &flatHigh);
   // The level limited to 0..255 (the signed pack keeps the order and sign),
   // then shadow = 2 (128 - level) and highlight = 2 level - 254, each limited
   // to 0..255 by the unsigned pack.
@@ -148,6 +114,8 @@ void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
   const ShadeLanes lanes = {_mm_set1_pd(light.zTerm), _mm_set1_pd(light.lx),
                             _mm_set1_pd(light.ly), _mm_set1_pd(light.zSquared),
                             _mm_set1_pd(kSlopeScale)};
+  const ShadeEstimate estimate =
+      PrepareShadeEstimate(lightZTerm, lightX, lightY, normalZSquared);
   const __m128i nothing = _mm_setzero_si128();
   for (int32_t i = 0; i < rows; ++i) {
     const uint16_t* top = heightMap + i * heightStep;
@@ -164,8 +132,8 @@ void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
         _mm_storel_epi64(reinterpret_cast<__m128i*>(highlight + j), nothing);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(shadow + j), nothing);
       } else {
-        ShadeEight(top + j, middle + j, bottom + j, lanes, highlight + j,
-                   shadow + j);
+        ShadeEight(top + j, middle + j, bottom + j, lanes, estimate,
+                   highlight + j, shadow + j);
       }
     }
     for (; j < columns; ++j) {

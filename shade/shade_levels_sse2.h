@@ -62,6 +62,7 @@ struct ShadeEstimate {
   __m128 zTerm;     // 256 lightZTerm
   __m128 zSquared;  // 65536 normalZSquared
   __m128 margin;    // m, see QuadLevels
+  __m128 upper;     // 1 - m
 };
 
 // u = 2^-24, the unit roundoff of single precision.
@@ -113,7 +114,9 @@ inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
   estimate.zTerm = _mm_set1_ps(static_cast<float>(256.0 * lightZTerm));
   estimate.zSquared = _mm_set1_ps(static_cast<float>(65536.0 * normalZSquared));
   // Rounded up, so the margin stays at least 2 bounds.
-  estimate.margin = _mm_set1_ps(static_cast<float>(margin * (1.0 + 4 * u)));
+  const float rounded = static_cast<float>(margin * (1.0 + 4 * u));
+  estimate.margin = _mm_set1_ps(rounded);
+  estimate.upper = _mm_set1_ps(1.0f - rounded);
   return estimate;
 }
 
@@ -122,15 +125,16 @@ inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
 // caller also limits the levels to 0..255, as the plain loop does, so only
 // that limited level has to be right.
 //
-// The estimate e = max(dot, 0) / sqrt(length) in single precision, from the
-// whole-number slope sums (exact in single precision: |g| < 2^24). Its whole
-// part t = trunc(min(e, 256)) and fraction e - t (exact: t and e are within
-// a factor of 2, or t is 0) settle the level where the fraction lies between
-// m and 1 - m: then q, within m / 2 of e, has the same whole part. Where
-// e = 0 the dot is at most its error, so q < m < 1: level 0, as for a window
-// turned away (dot <= 0), which gives the same bytes. Any other lane that is
-// not flat (q within m of a whole number, or e of 256 or more) sends the four
-// windows through the double square root and division, with `exact` set.
+// The estimate e = dot / sqrt(length) in single precision, from the
+// whole-number slope sums (exact in single precision: |g| < 2^24), raised
+// to at least 1/2. Its whole part t = trunc(min(e, 256)) and fraction e - t
+// (exact: t and e are within a factor of 2, or t is 0) settle the level
+// where the fraction lies between m and 1 - m: then q, within m / 2 of e, has
+// the same whole part. A lane raised to 1/2 has level 0: either its dot is
+// at most 0 (turned away: shadow 255, highlight 0, the bytes of level 0), or
+// q < 1/2 + m / 2 < 1. Any other lane that is not flat (q within m of a whole
+// number, or e of 256 or more) sends the four windows through the double
+// square root and division, with `exact` set.
 inline __m128i QuadLevels(__m128i gx, __m128i gy, __m128i flat,
                           const ShadeLanes& light,
                           const ShadeEstimate& estimate, bool* exact) {
@@ -140,22 +144,19 @@ inline __m128i QuadLevels(__m128i gx, __m128i gy, __m128i flat,
     const __m128 dot = _mm_add_ps(
         _mm_add_ps(_mm_mul_ps(y, estimate.ly), _mm_mul_ps(x, estimate.lx)),
         estimate.zTerm);
-    // A flat lane's length gets 1, so that it is never 0 (depth 0).
+    // Every sloped lane's length is at least 1 (gx gx + gy gy >= 1): a flat
+    // lane's is raised to 1, so that it is never 0 (depth 0).
     const __m128 length =
-        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(y, y), _mm_mul_ps(x, x)),
+        _mm_max_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(y, y), _mm_mul_ps(x, x)),
                               estimate.zSquared),
-                   _mm_and_ps(_mm_castsi128_ps(flat), _mm_set1_ps(1.0f)));
+                   _mm_set1_ps(1.0f));
     const __m128 e =
-        _mm_div_ps(_mm_max_ps(dot, _mm_setzero_ps()), _mm_sqrt_ps(length));
+        _mm_max_ps(_mm_div_ps(dot, _mm_sqrt_ps(length)), _mm_set1_ps(0.5f));
     const __m128i whole = _mm_cvttps_epi32(_mm_min_ps(e, _mm_set1_ps(256.0f)));
     const __m128 fraction = _mm_sub_ps(e, _mm_cvtepi32_ps(whole));
-    const __m128 settled = _mm_or_ps(
-        _mm_and_ps(_mm_cmpgt_ps(fraction, estimate.margin),
-                   _mm_cmplt_ps(fraction, _mm_sub_ps(_mm_set1_ps(1.0f),
-                                                     estimate.margin))),
-        _mm_cmpeq_ps(e, _mm_setzero_ps()));
-    if (_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(flat), settled)) ==
-        (~_mm_movemask_ps(_mm_castsi128_ps(flat)) & 0xF)) {
+    const __m128 settled = _mm_and_ps(_mm_cmpgt_ps(fraction, estimate.margin),
+                                      _mm_cmplt_ps(fraction, estimate.upper));
+    if (_mm_movemask_ps(_mm_or_ps(settled, _mm_castsi128_ps(flat))) == 0xF) {
       *exact = false;
       return whole;
     }

@@ -25,40 +25,46 @@ inline __m128i Load8(const uint16_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Whether elements p[0..9] of the three rows all equal top[0].
-inline bool Uniform(const uint16_t* top, const uint16_t* middle,
-                    const uint16_t* bottom) {
-  const __m128i value = _mm_set1_epi16(static_cast<int16_t>(top[0]));
-  __m128i differ = _mm_xor_si128(Load8(top), value);
-  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(top + 2), value));
-  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(middle), value));
-  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(middle + 2), value));
-  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(bottom), value));
-  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(bottom + 2), value));
+// Columns j to j + 9 of the window's three rows, as the eight windows from
+// column j on use them: row[k] holds columns j + k to j + k + 7.
+struct EightWindows {
+  __m128i top[3];
+  __m128i middle[3];  // middle[1] is not loaded: the centre takes no part
+  __m128i bottom[3];
+};
+
+// Whether every element the eight windows read equals top[0]'s first.
+inline bool Uniform(const EightWindows& w) {
+  const __m128i value = _mm_shufflelo_epi16(w.top[0], 0);
+  const __m128i all = _mm_unpacklo_epi64(value, value);
+  __m128i differ = _mm_xor_si128(w.top[0], all);
+  differ = _mm_or_si128(differ, _mm_xor_si128(w.top[2], all));
+  differ = _mm_or_si128(differ, _mm_xor_si128(w.middle[0], all));
+  differ = _mm_or_si128(differ, _mm_xor_si128(w.middle[2], all));
+  differ = _mm_or_si128(differ, _mm_xor_si128(w.bottom[0], all));
+  differ = _mm_or_si128(differ, _mm_xor_si128(w.bottom[2], all));
   return _mm_movemask_epi8(_mm_cmpeq_epi16(differ, _mm_setzero_si128())) ==
          0xFFFF;
 }
 
-// Four windows: their levels, and an all-ones lane where gx = gy = 0.
-inline __m128i WindowLevels(const uint16_t* top, const uint16_t* middle,
-                            const uint16_t* bottom, const ShadeLanes& light,
+// Four windows (the low or the high half of each row's eight columns, as
+// `widen` picks): their levels, and an all-ones lane where gx = gy = 0.
+template <typename Widen>
+inline __m128i WindowLevels(const EightWindows& w, Widen widen,
+                            const ShadeLanes& light,
                             const ShadeEstimate& estimate, __m128i* flat) {
-  const __m128i zero = _mm_setzero_si128();
-  const auto at = [zero](const uint16_t* p) {
-    return _mm_unpacklo_epi16(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-  };
-  const __m128i t0 = at(top);
-  const __m128i t2 = at(top + 2);
-  const __m128i b0 = at(bottom);
-  const __m128i b2 = at(bottom + 2);
+  const __m128i t0 = widen(w.top[0]);
+  const __m128i t2 = widen(w.top[2]);
+  const __m128i b0 = widen(w.bottom[0]);
+  const __m128i b2 = widen(w.bottom[2]);
   // Each sum of three is at most 3 x 65535: no overflow.
   const __m128i gx =
-      _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(t0, at(middle)), b0),
-                    _mm_add_epi32(_mm_add_epi32(t2, at(middle + 2)), b2));
+      _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(t0, widen(w.middle[0])), b0),
+                    _mm_add_epi32(_mm_add_epi32(t2, widen(w.middle[2])), b2));
   const __m128i gy =
-      _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(b0, at(bottom + 1)), b2),
-                    _mm_add_epi32(_mm_add_epi32(t0, at(top + 1)), t2));
+      _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(b0, widen(w.bottom[1])), b2),
+                    _mm_add_epi32(_mm_add_epi32(t0, widen(w.top[1])), t2));
+  const __m128i zero = _mm_setzero_si128();
   *flat = _mm_cmpeq_epi32(_mm_or_si128(gx, gy), zero);
   // Four flat windows need no level: the flat lanes are cleared afterwards
   // whatever their level.
@@ -69,22 +75,24 @@ inline __m128i WindowLevels(const uint16_t* top, const uint16_t* middle,
   return QuadLevels(gx, gy, *flat, light, estimate, &exact);
 }
 
-// Eight windows from column j on, into both planes.
-inline void ShadeEight(const uint16_t* top, const uint16_t* middle,
-                       const uint16_t* bottom, const ShadeLanes& light,
+// The eight windows into both planes.
+inline void ShadeEight(const EightWindows& w, const ShadeLanes& light,
                        const ShadeEstimate& estimate, uint8_t* highlight,
                        uint8_t* shadow) {
+  const __m128i zero = _mm_setzero_si128();
   __m128i flatLow;
   __m128i flatHigh;
-  const __m128i levelsLow =
-      WindowLevels(top, middle, bottom, light, estimate, &flatLow);
-  const __m128i levelsHigh =
-      WindowLevels(top + 4, middle + 4, bottom + 4, light, estimate, &flatHigh);
+  const __m128i levelsLow = WindowLevels(
+      w, [zero](__m128i v) { return _mm_unpacklo_epi16(v, zero); }, light,
+      estimate, &flatLow);
+  const __m128i levelsHigh = WindowLevels(
+      w, [zero](__m128i v) { return _mm_unpackhi_epi16(v, zero); }, light,
+      estimate, &flatHigh);
   // The level limited to 0..255 (the signed pack keeps the order and sign),
   // then shadow = 2 (128 - level) and highlight = 2 level - 254, each limited
   // to 0..255 by the unsigned pack.
   __m128i level = _mm_packs_epi32(levelsLow, levelsHigh);
-  level = _mm_max_epi16(level, _mm_setzero_si128());
+  level = _mm_max_epi16(level, zero);
   level = _mm_min_epi16(level, _mm_set1_epi16(255));
   const __m128i twice = _mm_add_epi16(level, level);
   const __m128i shadowValues = _mm_sub_epi16(_mm_set1_epi16(256), twice);
@@ -128,12 +136,21 @@ void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
     // A block reads columns j to j + 9, within the loop's reach of
     // columns + 1 for j + 8 <= columns.
     for (; j + 8 <= columns; j += 8) {
-      if (Uniform(top + j, middle + j, bottom + j)) {
+      EightWindows w;
+      w.top[0] = Load8(top + j);
+      w.top[2] = Load8(top + j + 2);
+      w.middle[0] = Load8(middle + j);
+      w.middle[2] = Load8(middle + j + 2);
+      w.bottom[0] = Load8(bottom + j);
+      w.bottom[2] = Load8(bottom + j + 2);
+      if (Uniform(w)) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(highlight + j), nothing);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(shadow + j), nothing);
       } else {
-        ShadeEight(top + j, middle + j, bottom + j, lanes, estimate,
-                   highlight + j, shadow + j);
+        w.top[1] = Load8(top + j + 1);
+        w.middle[1] = nothing;
+        w.bottom[1] = Load8(bottom + j + 1);
+        ShadeEight(w, lanes, estimate, highlight + j, shadow + j);
       }
     }
     for (; j < columns; ++j) {

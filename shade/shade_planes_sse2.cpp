@@ -75,8 +75,8 @@ inline __m128i WindowLevels(const EightWindows& w, Widen widen,
   return QuadLevels(gx, gy, *flat, light, estimate, &exact);
 }
 
-// The eight windows into both planes.
-inline void ShadeEight(const EightWindows& w, const ShadeLanes& light,
+// The eight windows into both planes; whether any of them is sloped.
+inline bool ShadeEight(const EightWindows& w, const ShadeLanes& light,
                        const ShadeEstimate& estimate, uint8_t* highlight,
                        uint8_t* shadow) {
   const __m128i zero = _mm_setzero_si128();
@@ -104,6 +104,7 @@ inline void ShadeEight(const EightWindows& w, const ShadeLanes& light,
   _mm_storel_epi64(reinterpret_cast<__m128i*>(shadow), planes);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(highlight),
                    _mm_srli_si128(planes, 8));
+  return _mm_movemask_epi8(_mm_and_si128(flatLow, flatHigh)) != 0xFFFF;
 }
 
 }  // namespace
@@ -135,6 +136,10 @@ void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
     int32_t j = 0;
     // A block reads columns j to j + 9, within the loop's reach of
     // columns + 1 for j + 8 <= columns.
+    // The flat test only pays where blocks are flat: after a block that was
+    // not, the next is shaded without it (a flat block shades to zeros in
+    // both planes either way).
+    bool test = true;
     for (; j + 8 <= columns; j += 8) {
       EightWindows w;
       w.top[0] = Load8(top + j);
@@ -143,14 +148,14 @@ void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
       w.middle[2] = Load8(middle + j + 2);
       w.bottom[0] = Load8(bottom + j);
       w.bottom[2] = Load8(bottom + j + 2);
-      if (Uniform(w)) {
+      if (test && Uniform(w)) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(highlight + j), nothing);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(shadow + j), nothing);
       } else {
         w.top[1] = Load8(top + j + 1);
         w.middle[1] = nothing;
         w.bottom[1] = Load8(bottom + j + 1);
-        ShadeEight(w, lanes, estimate, highlight + j, shadow + j);
+        test = !ShadeEight(w, lanes, estimate, highlight + j, shadow + j);
       }
     }
     for (; j < columns; ++j) {

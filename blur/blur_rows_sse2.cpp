@@ -89,19 +89,8 @@ struct SmallTentQuotient {
 // Eight steps from the centre whose trail element is trail[0]: the heights
 // of the eight outputs; the carries move on to the last lane's S1 and S2.
 template <typename Quotient>
-inline __m128i EightOutputs(const uint8_t* trail, int32_t radius,
-                            const Quotient& quotient, __m128i* slopeCarry,
-                            __m128i* sumCarry) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i trailBytes = _mm_unpacklo_epi8(
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail)), zero);
-  const __m128i midBytes = _mm_unpacklo_epi8(
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + radius)), zero);
-  const __m128i leadBytes = _mm_unpacklo_epi8(
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + 2 * radius)),
-      zero);
-  const __m128i change = _mm_sub_epi16(_mm_add_epi16(leadBytes, trailBytes),
-                                       _mm_add_epi16(midBytes, midBytes));
+inline __m128i OutputsOfChange(__m128i change, const Quotient& quotient,
+                               __m128i* slopeCarry, __m128i* sumCarry) {
   const __m128i slopes = _mm_add_epi16(*slopeCarry, PrefixSum16(change));
   // S2 at the odd lanes from pairwise sums of S1 (exact in 32 bits), at the
   // even lanes by taking back each odd lane's own S1.
@@ -116,6 +105,48 @@ inline __m128i EightOutputs(const uint8_t* trail, int32_t radius,
   const __m128i heights =
       LimitHeightLanes(quotient(evenSums), quotient(oddSums));
   return _mm_unpacklo_epi16(heights, _mm_srli_si128(heights, 8));
+}
+
+// D = lead + trail - 2 mid of eight steps, from their bytes widened.
+inline __m128i ChangeOf(__m128i trail, __m128i mid, __m128i lead) {
+  return _mm_sub_epi16(_mm_add_epi16(lead, trail), _mm_add_epi16(mid, mid));
+}
+
+template <typename Quotient>
+inline __m128i EightOutputs(const uint8_t* trail, int32_t radius,
+                            const Quotient& quotient, __m128i* slopeCarry,
+                            __m128i* sumCarry) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto bytes = [zero](const uint8_t* p) {
+    return _mm_unpacklo_epi8(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  };
+  return OutputsOfChange(
+      ChangeOf(bytes(trail), bytes(trail + radius), bytes(trail + 2 * radius)),
+      quotient, slopeCarry, sumCarry);
+}
+
+// Sixteen steps, the taps' bytes loaded once for both halves.
+template <typename Quotient>
+inline void SixteenOutputs(const uint8_t* trail, int32_t radius,
+                           const Quotient& quotient, __m128i* slopeCarry,
+                           __m128i* sumCarry, uint16_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail));
+  const __m128i m =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail + radius));
+  const __m128i l =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail + 2 * radius));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   OutputsOfChange(ChangeOf(_mm_unpacklo_epi8(t, zero),
+                                            _mm_unpacklo_epi8(m, zero),
+                                            _mm_unpacklo_epi8(l, zero)),
+                                   quotient, slopeCarry, sumCarry));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                   OutputsOfChange(ChangeOf(_mm_unpackhi_epi8(t, zero),
+                                            _mm_unpackhi_epi8(m, zero),
+                                            _mm_unpackhi_epi8(l, zero)),
+                                   quotient, slopeCarry, sumCarry));
 }
 
 // One line: `line` its first source element, `out` its first output.
@@ -161,7 +192,13 @@ void BlurLine(const uint8_t* line, uint16_t* out, const RowGeometry& geometry,
     }
     uint16_t* target = out + first;
     const int32_t full = count / 8;
-    for (int32_t chunk = 0; chunk < full; ++chunk) {
+    int32_t chunk = 0;
+    // Two chunks at a time read up to 16 chunk + 16 + 2r <= 8 full + 2r.
+    for (; chunk + 2 <= full; chunk += 2) {
+      SixteenOutputs(base + 8 * chunk, radius, lanes, &slopeCarry, &sumCarry,
+                     target + 8 * chunk);
+    }
+    for (; chunk < full; ++chunk) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 8 * chunk),
                        EightOutputs(base + 8 * chunk, radius, lanes,
                                     &slopeCarry, &sumCarry));

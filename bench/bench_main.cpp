@@ -233,6 +233,8 @@ int main(int argc, char** argv) {
                 .c_str(),
             [c, kernels, stage = stage](benchmark::State& state) {
               JobStages& job = JobFor(c);
+              // Repeated runs of one stage leave its own input alone.
+              job.RunBefore(stage);
               for (auto _ : state) {
                 job.Run(stage, kernels);
                 benchmark::ClobberMemory();

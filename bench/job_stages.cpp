@@ -102,6 +102,16 @@ void JobStages::RunAll(Kernels kernels) {
   }
 }
 
+void JobStages::RunBefore(Stage stage) {
+  for (const Stage before : {Stage::kZero, Stage::kAlpha, Stage::kRows,
+                             Stage::kColumns, Stage::kShade, Stage::kWrite}) {
+    if (before == stage) {
+      return;
+    }
+    Run(before, Kernels::kPlain);
+  }
+}
+
 // What a render cannot do with less traffic, each pass a plain memset or
 // memcpy over buffers of the job's sizes:
 //   the host's fill and copy:  memset of the output, memcpy input -> output;

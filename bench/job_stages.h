@@ -43,6 +43,9 @@ struct JobStages {
   // Every stage in the job's order: zeroing, alpha, rows, columns, shading,
   // layer write.
   void RunAll(Kernels kernels);
+  // The stages before `stage`, so that it finds the maps the job would give
+  // it, whatever ran last (another stage alone, or the floor's copies).
+  void RunBefore(Stage stage);
 
   // The floor: memset and memcpy passes over buffers of the job's sizes that
   // move at least the bytes the render must (see job_stages.cpp).

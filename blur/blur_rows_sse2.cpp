@@ -70,21 +70,27 @@ inline __m128i PrefixSum32(__m128i x) {
   return _mm_add_epi32(x, _mm_slli_si128(x, 8));
 }
 
+// The quotient floor(256 S2 / r^2) of four tent sums, through the
+// reciprocal for any radius, in single precision for the small ones.
+struct TentQuotient {
+  TentLanes lanes;
+  __m128i operator()(__m128i sums) const {
+    return DivideTentLanes(lanes, sums);
+  }
+};
+
+struct SmallTentQuotient {
+  SmallTentLanes lanes;
+  __m128i operator()(__m128i sums) const {
+    return DivideSmallTentLanes(lanes, sums);
+  }
+};
+
 // Eight steps from the centre whose trail element is trail[0]: the heights
 // of the eight outputs; the carries move on to the last lane's S1 and S2.
-inline __m128i EightOutputs(const uint8_t* trail, int32_t radius,
-                            const ReciprocalLanes& lanes, __m128i* slopeCarry,
-                            __m128i* sumCarry) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i trailBytes = _mm_unpacklo_epi8(
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail)), zero);
-  const __m128i midBytes = _mm_unpacklo_epi8(
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + radius)), zero);
-  const __m128i leadBytes = _mm_unpacklo_epi8(
-      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + 2 * radius)),
-      zero);
-  const __m128i change = _mm_sub_epi16(_mm_add_epi16(leadBytes, trailBytes),
-                                       _mm_add_epi16(midBytes, midBytes));
+template <typename Quotient>
+inline __m128i OutputsOfChange(__m128i change, const Quotient& quotient,
+                               __m128i* slopeCarry, __m128i* sumCarry) {
   const __m128i slopes = _mm_add_epi16(*slopeCarry, PrefixSum16(change));
   // S2 at the odd lanes from pairwise sums of S1 (exact in 32 bits), at the
   // even lanes by taking back each odd lane's own S1.
@@ -94,17 +100,59 @@ inline __m128i EightOutputs(const uint8_t* trail, int32_t radius,
   const __m128i lastSlope = _mm_shufflehi_epi16(slopes, 0xFF);
   *slopeCarry = _mm_unpackhi_epi64(lastSlope, lastSlope);
   *sumCarry = _mm_shuffle_epi32(oddSums, 0xFF);
-  // sum <= 255 * 2500, so sum << 8 <= 163,200,000 < 2^31. The heights come
-  // out as outputs 0, 2, 4, 6, 1, 3, 5, 7 and are put back in order.
-  const __m128i heights = LimitHeightLanes(
-      DivideLanesByReciprocal(lanes, _mm_slli_epi32(evenSums, 8)),
-      DivideLanesByReciprocal(lanes, _mm_slli_epi32(oddSums, 8)));
+  // The heights come out as outputs 0, 2, 4, 6, 1, 3, 5, 7 and are put back
+  // in order.
+  const __m128i heights =
+      LimitHeightLanes(quotient(evenSums), quotient(oddSums));
   return _mm_unpacklo_epi16(heights, _mm_srli_si128(heights, 8));
 }
 
+// D = lead + trail - 2 mid of eight steps, from their bytes widened.
+inline __m128i ChangeOf(__m128i trail, __m128i mid, __m128i lead) {
+  return _mm_sub_epi16(_mm_add_epi16(lead, trail), _mm_add_epi16(mid, mid));
+}
+
+template <typename Quotient>
+inline __m128i EightOutputs(const uint8_t* trail, int32_t radius,
+                            const Quotient& quotient, __m128i* slopeCarry,
+                            __m128i* sumCarry) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto bytes = [zero](const uint8_t* p) {
+    return _mm_unpacklo_epi8(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  };
+  return OutputsOfChange(
+      ChangeOf(bytes(trail), bytes(trail + radius), bytes(trail + 2 * radius)),
+      quotient, slopeCarry, sumCarry);
+}
+
+// Sixteen steps, the taps' bytes loaded once for both halves.
+template <typename Quotient>
+inline void SixteenOutputs(const uint8_t* trail, int32_t radius,
+                           const Quotient& quotient, __m128i* slopeCarry,
+                           __m128i* sumCarry, uint16_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail));
+  const __m128i m =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail + radius));
+  const __m128i l =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail + 2 * radius));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   OutputsOfChange(ChangeOf(_mm_unpacklo_epi8(t, zero),
+                                            _mm_unpacklo_epi8(m, zero),
+                                            _mm_unpacklo_epi8(l, zero)),
+                                   quotient, slopeCarry, sumCarry));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8),
+                   OutputsOfChange(ChangeOf(_mm_unpackhi_epi8(t, zero),
+                                            _mm_unpackhi_epi8(m, zero),
+                                            _mm_unpackhi_epi8(l, zero)),
+                                   quotient, slopeCarry, sumCarry));
+}
+
 // One line: `line` its first source element, `out` its first output.
+template <typename Quotient>
 void BlurLine(const uint8_t* line, uint16_t* out, const RowGeometry& geometry,
-              const ReciprocalLanes& lanes) {
+              const Quotient& lanes) {
   const int32_t radius = geometry.radius;
   const int32_t length = geometry.length;
   int32_t slope = 0;
@@ -144,7 +192,13 @@ void BlurLine(const uint8_t* line, uint16_t* out, const RowGeometry& geometry,
     }
     uint16_t* target = out + first;
     const int32_t full = count / 8;
-    for (int32_t chunk = 0; chunk < full; ++chunk) {
+    int32_t chunk = 0;
+    // Two chunks at a time read up to 16 chunk + 16 + 2r <= 8 full + 2r.
+    for (; chunk + 2 <= full; chunk += 2) {
+      SixteenOutputs(base + 8 * chunk, radius, lanes, &slopeCarry, &sumCarry,
+                     target + 8 * chunk);
+    }
+    for (; chunk < full; ++chunk) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 8 * chunk),
                        EightOutputs(base + 8 * chunk, radius, lanes,
                                     &slopeCarry, &sumCarry));
@@ -176,13 +230,21 @@ void BlurRows(const BlurSpanPlan* plan, const uint8_t* source,
                   intermediatePitch, divisor);
     return;
   }
-  const ReciprocalLanes lanes =
-      PrepareReciprocalLanes(PrepareReciprocalDivisor(divisor));
   // The 16-bit pitch in elements; an odd byte pitch loses its last byte.
   const ptrdiff_t outPitch = intermediatePitch >> 1;
-  for (int32_t y = 0; y < lines; ++y) {
-    BlurLine(source + static_cast<ptrdiff_t>(y) * sourcePitch,
-             intermediate + y * outPitch, geometry, lanes);
+  const auto allLines = [&](const auto& quotient) {
+    for (int32_t y = 0; y < lines; ++y) {
+      BlurLine(source + static_cast<ptrdiff_t>(y) * sourcePitch,
+               intermediate + y * outPitch, geometry, quotient);
+    }
+  };
+  // The single-precision quotient holds for tent sums of at most 255 r^2,
+  // so only where the divisor is the plan's r^2.
+  if (divisor == geometry.radius * geometry.radius &&
+      divisor <= kMaxSmallTentDivisor) {
+    allLines(SmallTentQuotient{PrepareSmallTentLanes(divisor)});
+  } else {
+    allLines(TentQuotient{PrepareTentLanes(PrepareReciprocalDivisor(divisor))});
   }
 }
 

@@ -43,6 +43,55 @@ inline __m128i DivideLanesByReciprocal(const ReciprocalLanes& reciprocal,
   return _mm_srl_epi32(high, reciprocal.shift);
 }
 
+// The row pass's quotient floor(256 n / d) for four tent sums n of 0 to
+// 2^24 - 1, the same as DivideLanesByReciprocal of n << 8 where that is
+// defined: the shift by 8 folds into the product's, since (M 256 n) >> 32 >> s
+// and (M n) >> (24 + s) are both floor(M n / 2^(24 + s)). M n < 2^56 and the
+// quotient is below 2^32, so each 64-bit product's shift leaves it alone in
+// the low half.
+struct TentLanes {
+  __m128i multiplier;  // M = m + 2^32 in every lane
+  __m128i shift;       // 24 + s, as a shift count
+};
+
+inline TentLanes PrepareTentLanes(const ReciprocalDivisor& scalar) {
+  return TentLanes{_mm_set1_epi32(scalar.multiplier),
+                   _mm_cvtsi32_si128(24 + scalar.shift)};
+}
+
+inline __m128i DivideTentLanes(const TentLanes& lanes, __m128i sums) {
+  const __m128i even =
+      _mm_srl_epi64(_mm_mul_epu32(sums, lanes.multiplier), lanes.shift);
+  const __m128i odd = _mm_srl_epi64(
+      _mm_mul_epu32(_mm_srli_epi64(sums, 32), lanes.multiplier), lanes.shift);
+  return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
+// The same quotient in single precision for the small divisors d = r^2 of
+// r = 2 to 6 (kMaxSmallTentDivisor), for tent sums n of 0 to 255 d. The true
+// quotient 256 n / d is k + j / d with 0 <= j < d and k <= 65280. With
+// c = fl(256 / d), n exact (below 2^24) and rounding to nearest (relative
+// error at most u = 2^-24 a step), fl(fl(n c) + b) lies within
+// 3.1 u (65280 + 1) < 0.0121 of 256 n / d + b; with b = fl(1 / (2d)), off
+// 1/(2d) by at most 2^-27, it lies above k and below k + 1 as long as
+// 0.0121 < 1 / (2d), that is d <= 41. Its truncation is k.
+constexpr int32_t kMaxSmallTentDivisor = 36;
+
+struct SmallTentLanes {
+  __m128 scale;  // fl(256 / d)
+  __m128 half;   // fl(1 / (2d))
+};
+
+inline SmallTentLanes PrepareSmallTentLanes(int32_t divisor) {
+  return SmallTentLanes{_mm_set1_ps(static_cast<float>(256.0 / divisor)),
+                        _mm_set1_ps(static_cast<float>(0.5 / divisor))};
+}
+
+inline __m128i DivideSmallTentLanes(const SmallTentLanes& lanes, __m128i sums) {
+  return _mm_cvttps_epi32(
+      _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sums), lanes.scale), lanes.half));
+}
+
 // Eight quotients of 0 to 2^31 - 1 (four in low, four in high) as 16-bit
 // heights, each limited to kMaxHeight as LimitHeight does. SSE2 packs and
 // compares 16-bit lanes as signed, so the values are moved down by 2^15

@@ -7,118 +7,92 @@
 
 #include <emmintrin.h>
 
+#include "shade/shade_levels_sse2.h"
 #include "shade/shade_window.h"
 
 // The shading loop eight elements at a time. A block whose window elements
 // (columns j to j + 9 of the three rows) are all one value has gx = gy = 0
 // everywhere: both planes get 0, as the formula gives a flat window, with no
 // arithmetic at all. Any other block computes gx and gy of its eight windows
-// in 32-bit lanes and the formula in pairs of doubles: the packed products,
-// sums, square root and division round exactly as the scalar ones, taken in
-// the same order, and the truncation, the limits and the two planes' values
-// follow the scalar steps lane by lane.
+// in 32-bit lanes and the formula's products and sums in pairs of doubles,
+// which round exactly as the scalar ones, taken in the same order; the level
+// comes from a single-precision estimate where that settles it, and from the
+// double square root and division otherwise (shade_levels_sse2.h). The
+// limits and the two planes' values follow the scalar steps lane by lane.
 namespace {
-
-struct ShadeLanes {
-  __m128d zTerm;
-  __m128d lx;
-  __m128d ly;
-  __m128d zSquared;
-  __m128d scale;
-};
 
 inline __m128i Load8(const uint16_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Whether elements p[0..9] of the three rows all equal top[0].
-inline bool Uniform(const uint16_t* top, const uint16_t* middle,
-                    const uint16_t* bottom) {
-  const __m128i value = _mm_set1_epi16(static_cast<int16_t>(top[0]));
-  __m128i differ = _mm_xor_si128(Load8(top), value);
-  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(top + 2), value));
-  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(middle), value));
-  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(middle + 2), value));
-  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(bottom), value));
-  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(bottom + 2), value));
+// Columns j to j + 9 of the window's three rows, as the eight windows from
+// column j on use them: row[k] holds columns j + k to j + k + 7.
+struct EightWindows {
+  __m128i top[3];
+  __m128i middle[3];  // middle[1] is not loaded: the centre takes no part
+  __m128i bottom[3];
+};
+
+// Whether every element the eight windows read equals top[0]'s first.
+inline bool Uniform(const EightWindows& w) {
+  const __m128i value = _mm_shufflelo_epi16(w.top[0], 0);
+  const __m128i all = _mm_unpacklo_epi64(value, value);
+  __m128i differ = _mm_xor_si128(w.top[0], all);
+  differ = _mm_or_si128(differ, _mm_xor_si128(w.top[2], all));
+  differ = _mm_or_si128(differ, _mm_xor_si128(w.middle[0], all));
+  differ = _mm_or_si128(differ, _mm_xor_si128(w.middle[2], all));
+  differ = _mm_or_si128(differ, _mm_xor_si128(w.bottom[0], all));
+  differ = _mm_or_si128(differ, _mm_xor_si128(w.bottom[2], all));
   return _mm_movemask_epi8(_mm_cmpeq_epi16(differ, _mm_setzero_si128())) ==
          0xFFFF;
 }
 
-// The levels of two windows whose slope sums are the low two lanes of gx and
-// gy (flat: all ones where both are 0): trunc(dot / norm), or 0 where
-// dot <= 0 (turned away: shadow 255, highlight 0, which level 0 gives too).
-// Two 32-bit lanes, low half. A flat lane's level is cleared by the caller;
-// its norm is taken from x + 1, so that no lane divides 0 by 0 (depth 0) and
-// no floating-point exception is raised that the plain loop would not raise.
-// For every other lane x > 0 and x + 0.0 is x.
-inline __m128i PairLevels(__m128i gx, __m128i gy, __m128i flat,
-                          const ShadeLanes& light) {
-  const __m128d fx = _mm_mul_pd(_mm_cvtepi32_pd(gx), light.scale);
-  const __m128d fy = _mm_mul_pd(_mm_cvtepi32_pd(gy), light.scale);
-  const __m128d dot =
-      _mm_add_pd(_mm_add_pd(_mm_mul_pd(fy, light.ly), _mm_mul_pd(fx, light.lx)),
-                 light.zTerm);
-  const __m128d flatPair = _mm_castsi128_pd(_mm_unpacklo_epi32(flat, flat));
-  const __m128d norm = _mm_sqrt_pd(
-      _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(fy, fy), _mm_mul_pd(fx, fx)),
-                            light.zSquared),
-                 _mm_and_pd(flatPair, _mm_set1_pd(1.0))));
-  // Out of range or not a number gives INT32_MIN, as TruncateToInt32 does.
-  const __m128i level = _mm_cvttpd_epi32(_mm_div_pd(dot, norm));
-  const __m128i away = _mm_shuffle_epi32(
-      _mm_castpd_si128(_mm_cmple_pd(dot, _mm_setzero_pd())), 0x08);
-  return _mm_andnot_si128(away, level);
-}
-
-// Four windows: their levels, and an all-ones lane where gx = gy = 0.
-inline __m128i QuadLevels(const uint16_t* top, const uint16_t* middle,
-                          const uint16_t* bottom, const ShadeLanes& light,
-                          __m128i* flat) {
-  const __m128i zero = _mm_setzero_si128();
-  const auto at = [zero](const uint16_t* p) {
-    return _mm_unpacklo_epi16(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-  };
-  const __m128i t0 = at(top);
-  const __m128i t2 = at(top + 2);
-  const __m128i b0 = at(bottom);
-  const __m128i b2 = at(bottom + 2);
+// Four windows (the low or the high half of each row's eight columns, as
+// `widen` picks): their levels, and an all-ones lane where gx = gy = 0.
+template <typename Widen>
+inline __m128i WindowLevels(const EightWindows& w, Widen widen,
+                            const ShadeLanes& light,
+                            const ShadeEstimate& estimate, __m128i* flat) {
+  const __m128i t0 = widen(w.top[0]);
+  const __m128i t2 = widen(w.top[2]);
+  const __m128i b0 = widen(w.bottom[0]);
+  const __m128i b2 = widen(w.bottom[2]);
   // Each sum of three is at most 3 x 65535: no overflow.
   const __m128i gx =
-      _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(t0, at(middle)), b0),
-                    _mm_add_epi32(_mm_add_epi32(t2, at(middle + 2)), b2));
+      _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(t0, widen(w.middle[0])), b0),
+                    _mm_add_epi32(_mm_add_epi32(t2, widen(w.middle[2])), b2));
   const __m128i gy =
-      _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(b0, at(bottom + 1)), b2),
-                    _mm_add_epi32(_mm_add_epi32(t0, at(top + 1)), t2));
+      _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(b0, widen(w.bottom[1])), b2),
+                    _mm_add_epi32(_mm_add_epi32(t0, widen(w.top[1])), t2));
+  const __m128i zero = _mm_setzero_si128();
   *flat = _mm_cmpeq_epi32(_mm_or_si128(gx, gy), zero);
-  // A pair of flat windows needs no level: the flat lanes are cleared
-  // afterwards whatever their level.
-  const int32_t flatBytes = _mm_movemask_epi8(*flat);
-  const __m128i low =
-      (flatBytes & 0x00FF) == 0x00FF ? zero : PairLevels(gx, gy, *flat, light);
-  const __m128i high =
-      (flatBytes & 0xFF00) == 0xFF00
-          ? zero
-          : PairLevels(_mm_shuffle_epi32(gx, 0x0E), _mm_shuffle_epi32(gy, 0x0E),
-                       _mm_shuffle_epi32(*flat, 0x0E), light);
-  return _mm_unpacklo_epi64(low, high);
+  // Four flat windows need no level: the flat lanes are cleared afterwards
+  // whatever their level.
+  if (_mm_movemask_epi8(*flat) == 0xFFFF) {
+    return zero;
+  }
+  bool exact = false;
+  return QuadLevels(gx, gy, *flat, light, estimate, &exact);
 }
 
-// Eight windows from column j on, into both planes.
-inline void ShadeEight(const uint16_t* top, const uint16_t* middle,
-                       const uint16_t* bottom, const ShadeLanes& light,
-                       uint8_t* highlight, uint8_t* shadow) {
+// The eight windows into both planes; whether any of them is sloped.
+inline bool ShadeEight(const EightWindows& w, const ShadeLanes& light,
+                       const ShadeEstimate& estimate, uint8_t* highlight,
+                       uint8_t* shadow) {
+  const __m128i zero = _mm_setzero_si128();
   __m128i flatLow;
   __m128i flatHigh;
-  const __m128i levelsLow = QuadLevels(top, middle, bottom, light, &flatLow);
-  const __m128i levelsHigh =
-      QuadLevels(top + 4, middle + 4, bottom + 4, light, &flatHigh);
+  const __m128i levelsLow = WindowLevels(
+      w, [zero](__m128i v) { return _mm_unpacklo_epi16(v, zero); }, light,
+      estimate, &flatLow);
+  const __m128i levelsHigh = WindowLevels(
+      w, [zero](__m128i v) { return _mm_unpackhi_epi16(v, zero); }, light,
+      estimate, &flatHigh);
   // The level limited to 0..255 (the signed pack keeps the order and sign),
   // then shadow = 2 (128 - level) and highlight = 2 level - 254, each limited
   // to 0..255 by the unsigned pack.
   __m128i level = _mm_packs_epi32(levelsLow, levelsHigh);
-  level = _mm_max_epi16(level, _mm_setzero_si128());
+  level = _mm_max_epi16(level, zero);
   level = _mm_min_epi16(level, _mm_set1_epi16(255));
   const __m128i twice = _mm_add_epi16(level, level);
   const __m128i shadowValues = _mm_sub_epi16(_mm_set1_epi16(256), twice);
@@ -130,6 +104,7 @@ inline void ShadeEight(const uint16_t* top, const uint16_t* middle,
   _mm_storel_epi64(reinterpret_cast<__m128i*>(shadow), planes);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(highlight),
                    _mm_srli_si128(planes, 8));
+  return _mm_movemask_epi8(_mm_and_si128(flatLow, flatHigh)) != 0xFFFF;
 }
 
 }  // namespace
@@ -148,6 +123,8 @@ void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
   const ShadeLanes lanes = {_mm_set1_pd(light.zTerm), _mm_set1_pd(light.lx),
                             _mm_set1_pd(light.ly), _mm_set1_pd(light.zSquared),
                             _mm_set1_pd(kSlopeScale)};
+  const ShadeEstimate estimate =
+      PrepareShadeEstimate(lightZTerm, lightX, lightY, normalZSquared);
   const __m128i nothing = _mm_setzero_si128();
   for (int32_t i = 0; i < rows; ++i) {
     const uint16_t* top = heightMap + i * heightStep;
@@ -159,13 +136,26 @@ void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
     int32_t j = 0;
     // A block reads columns j to j + 9, within the loop's reach of
     // columns + 1 for j + 8 <= columns.
+    // The flat test only pays where blocks are flat: after a block that was
+    // not, the next is shaded without it (a flat block shades to zeros in
+    // both planes either way).
+    bool test = true;
     for (; j + 8 <= columns; j += 8) {
-      if (Uniform(top + j, middle + j, bottom + j)) {
+      EightWindows w;
+      w.top[0] = Load8(top + j);
+      w.top[2] = Load8(top + j + 2);
+      w.middle[0] = Load8(middle + j);
+      w.middle[2] = Load8(middle + j + 2);
+      w.bottom[0] = Load8(bottom + j);
+      w.bottom[2] = Load8(bottom + j + 2);
+      if (test && Uniform(w)) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(highlight + j), nothing);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(shadow + j), nothing);
       } else {
-        ShadeEight(top + j, middle + j, bottom + j, lanes, highlight + j,
-                   shadow + j);
+        w.top[1] = Load8(top + j + 1);
+        w.middle[1] = nothing;
+        w.bottom[1] = Load8(bottom + j + 1);
+        test = !ShadeEight(w, lanes, estimate, highlight + j, shadow + j);
       }
     }
     for (; j < columns; ++j) {

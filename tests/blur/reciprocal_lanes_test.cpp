@@ -66,6 +66,41 @@ TEST(ReciprocalLanes, DivideEveryDividendOfEveryPassExactly) {
   }
 }
 
+// The row pass's quotient floor(256 n / d) over every tent sum n of 0 to
+// 255 d a row pass can divide, for every radius: through the reciprocal with
+// the folded shift, and, for the small divisors, in single precision.
+// Checked against the definition, 256 n - q d in 0..d - 1.
+TEST(ReciprocalLanes, DivideEveryTentSumOfEveryRowPassExactly) {
+  for (int32_t r = 2; r <= 50; ++r) {
+    const int32_t d = r * r;
+    const TentLanes tent = PrepareTentLanes(PrepareReciprocalDivisor(d));
+    const SmallTentLanes small = PrepareSmallTentLanes(d);
+    const bool smallHolds = d <= kMaxSmallTentDivisor;
+    int64_t mismatches = 0;
+    for (int32_t first = 0; first <= 255 * d; first += 4) {
+      alignas(16) int32_t n[4];
+      for (int32_t lane = 0; lane < 4; ++lane) {
+        n[lane] = first + lane <= 255 * d ? first + lane : 255 * d;
+      }
+      const __m128i sums = _mm_load_si128(reinterpret_cast<const __m128i*>(n));
+      alignas(16) int32_t q[4];
+      alignas(16) int32_t qSmall[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(q),
+                      DivideTentLanes(tent, sums));
+      _mm_store_si128(reinterpret_cast<__m128i*>(qSmall),
+                      DivideSmallTentLanes(small, sums));
+      for (int32_t lane = 0; lane < 4; ++lane) {
+        const int64_t remainder = 256 * int64_t{n[lane]} - int64_t{q[lane]} * d;
+        mismatches += remainder < 0 || remainder >= d;
+        if (smallHolds) {
+          mismatches += qSmall[lane] != q[lane];
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << "d " << d;
+  }
+}
+
 // The same quotients as the scalar division, lane by lane, at the top of the
 // non-negative range and on a random sample of it.
 TEST(ReciprocalLanes, AgreeWithTheScalarDivisionAcrossTheRange) {

@@ -1,0 +1,176 @@
+// The shading levels of four windows at a time from their slope sums, for the
+// SSE2 shading loop: the plain loop's double steps, with the square root and
+// the division first estimated in single precision.
+#pragma once
+
+#if defined(__SSE2__)
+
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstdint>
+
+struct ShadeLanes {
+  __m128d zTerm;
+  __m128d lx;
+  __m128d ly;
+  __m128d zSquared;
+  __m128d scale;
+};
+
+// The double steps of the plain loop for two windows whose slope sums are
+// the low two lanes of gx and gy: dot = (fy ly + fx lx) + zTerm and the
+// squared length (fy fy + fx fx) + zSquared, in the same order, so the same
+// doubles. A flat window (all ones in `flat`, low two lanes) gets 1 added to
+// its length, so that it is never 0 and no lane divides 0 by 0 (depth 0):
+// no floating-point exception is raised that the plain loop would not raise.
+// For every other lane x + 0.0 is x.
+inline void PairDotAndLength(__m128i gx, __m128i gy, __m128i flat,
+                             const ShadeLanes& light, __m128d* dot,
+                             __m128d* length) {
+  const __m128d fx = _mm_mul_pd(_mm_cvtepi32_pd(gx), light.scale);
+  const __m128d fy = _mm_mul_pd(_mm_cvtepi32_pd(gy), light.scale);
+  *dot =
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(fy, light.ly), _mm_mul_pd(fx, light.lx)),
+                 light.zTerm);
+  const __m128d flatPair = _mm_castsi128_pd(_mm_unpacklo_epi32(flat, flat));
+  *length =
+      _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(fy, fy), _mm_mul_pd(fx, fx)),
+                            light.zSquared),
+                 _mm_and_pd(flatPair, _mm_set1_pd(1.0)));
+}
+
+// The plain loop's level of two windows: trunc(dot / sqrt(length)), or 0
+// where dot <= 0 (turned away: shadow 255, highlight 0, which level 0 gives
+// too). Two 32-bit lanes, low half. Out of range or not a number gives
+// INT32_MIN, as TruncateToInt32 does.
+inline __m128i ExactPairLevels(__m128d dot, __m128d length) {
+  const __m128i level = _mm_cvttpd_epi32(_mm_div_pd(dot, _mm_sqrt_pd(length)));
+  const __m128i away = _mm_shuffle_epi32(
+      _mm_castpd_si128(_mm_cmple_pd(dot, _mm_setzero_pd())), 0x08);
+  return _mm_andnot_si128(away, level);
+}
+
+// The single-precision estimate's constants, 256 times the scale of the
+// plain loop's (a power of two, so every rounding is the same): 256 dot =
+// gy ly + gx lx + 256 zTerm and 65536 length = gy gy + gx gx + 65536 zSquared
+// have the same quotient of dot and square root.
+struct ShadeEstimate {
+  bool usable;      // false: every window takes the double steps
+  __m128 lx;        // lightX
+  __m128 ly;        // lightY
+  __m128 zTerm;     // 256 lightZTerm
+  __m128 zSquared;  // 65536 normalZSquared
+  __m128 margin;    // m, see QuadLevels
+  __m128 upper;     // 1 - m
+};
+
+// u = 2^-24, the unit roundoff of single precision.
+constexpr double kSingleRoundoff = 0x1p-24;
+
+// The estimate for one light, and its margin m: twice a bound on how far the
+// estimate e of a window whose e is below 257 can lie from the plain loop's
+// quotient q. With P = |fy ly| + |fx lx| <= |f| (|lx| + |ly|), f = (fx, fy),
+// and rounding to nearest at every step (each a factor within 1 + u):
+//   dot:    the products, their sum and the converted constants are off by
+//           at most 4.2 u P + 2.1 u |zTerm| in all;
+//   length: a sum of terms of one sign (zSquared >= 0), off by at most
+//           3.1 u of itself, so its square root by 1.6 u, rounded by u more;
+//   e:      the division a last u.
+// Since sqrt(length) >= |f| and >= sqrt(zSquared), the dot's error over
+// the square root is at most 4.3 u (|lx| + |ly|) + 2.2 u |zTerm| /
+// sqrt(zSquared) (nothing where zTerm is 0), and the relative errors add
+// 3.7 u of q <= 258; q itself is within 2^-51 q of the exact quotient. A
+// negative zSquared, or a margin of 1/8 or more, makes no estimate.
+inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
+                                          int32_t lightY,
+                                          int32_t normalZSquared) {
+  ShadeEstimate estimate{};
+  const double u = kSingleRoundoff;
+  const double lx =
+      lightX < 0 ? -static_cast<double>(lightX) : static_cast<double>(lightX);
+  const double ly =
+      lightY < 0 ? -static_cast<double>(lightY) : static_cast<double>(lightY);
+  const double zTerm = lightZTerm < 0 ? -static_cast<double>(lightZTerm)
+                                      : static_cast<double>(lightZTerm);
+  double vertical = 0.0;
+  if (lightZTerm != 0) {
+    if (normalZSquared <= 0) {
+      return estimate;
+    }
+    vertical = zTerm / std::sqrt(static_cast<double>(normalZSquared));
+  } else if (normalZSquared < 0) {
+    return estimate;
+  }
+  const double bound =
+      u * (4.3 * (lx + ly) + 2.2 * vertical + 3.7 * 258.0) + 258.0 * 0x1p-51;
+  const double margin = 2.0 * bound;
+  if (!(margin < 0.125)) {
+    return estimate;
+  }
+  estimate.usable = true;
+  estimate.lx = _mm_set1_ps(static_cast<float>(lightX));
+  estimate.ly = _mm_set1_ps(static_cast<float>(lightY));
+  estimate.zTerm = _mm_set1_ps(static_cast<float>(256.0 * lightZTerm));
+  estimate.zSquared = _mm_set1_ps(static_cast<float>(65536.0 * normalZSquared));
+  // Rounded up, so the margin stays at least 2 bounds.
+  const float rounded = static_cast<float>(margin * (1.0 + 4 * u));
+  estimate.margin = _mm_set1_ps(rounded);
+  estimate.upper = _mm_set1_ps(1.0f - rounded);
+  return estimate;
+}
+
+// Four windows' levels from their slope sums gx and gy and the mask of flat
+// ones (gx = gy = 0), which the caller clears whatever their level. The
+// caller also limits the levels to 0..255, as the plain loop does, so only
+// that limited level has to be right.
+//
+// The estimate e = dot / sqrt(length) in single precision, from the
+// whole-number slope sums (exact in single precision: |g| < 2^24), raised
+// to at least 1/2. Its whole part t = trunc(min(e, 256)) and fraction e - t
+// (exact: t and e are within a factor of 2, or t is 0) settle the level
+// where the fraction lies between m and 1 - m: then q, within m / 2 of e, has
+// the same whole part. A lane raised to 1/2 has level 0: either its dot is
+// at most 0 (turned away: shadow 255, highlight 0, the bytes of level 0), or
+// q < 1/2 + m / 2 < 1. Any other lane that is not flat (q within m of a whole
+// number, or e of 256 or more) sends the four windows through the double
+// square root and division, with `exact` set.
+inline __m128i QuadLevels(__m128i gx, __m128i gy, __m128i flat,
+                          const ShadeLanes& light,
+                          const ShadeEstimate& estimate, bool* exact) {
+  if (estimate.usable) {
+    const __m128 x = _mm_cvtepi32_ps(gx);
+    const __m128 y = _mm_cvtepi32_ps(gy);
+    const __m128 dot = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(y, estimate.ly), _mm_mul_ps(x, estimate.lx)),
+        estimate.zTerm);
+    // Every sloped lane's length is at least 1 (gx gx + gy gy >= 1): a flat
+    // lane's is raised to 1, so that it is never 0 (depth 0).
+    const __m128 length =
+        _mm_max_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(y, y), _mm_mul_ps(x, x)),
+                              estimate.zSquared),
+                   _mm_set1_ps(1.0f));
+    const __m128 e =
+        _mm_max_ps(_mm_div_ps(dot, _mm_sqrt_ps(length)), _mm_set1_ps(0.5f));
+    const __m128i whole = _mm_cvttps_epi32(_mm_min_ps(e, _mm_set1_ps(256.0f)));
+    const __m128 fraction = _mm_sub_ps(e, _mm_cvtepi32_ps(whole));
+    const __m128 settled = _mm_and_ps(_mm_cmpgt_ps(fraction, estimate.margin),
+                                      _mm_cmplt_ps(fraction, estimate.upper));
+    if (_mm_movemask_ps(_mm_or_ps(settled, _mm_castsi128_ps(flat))) == 0xF) {
+      *exact = false;
+      return whole;
+    }
+  }
+  *exact = true;
+  __m128d dotLow;
+  __m128d lengthLow;
+  __m128d dotHigh;
+  __m128d lengthHigh;
+  PairDotAndLength(gx, gy, flat, light, &dotLow, &lengthLow);
+  PairDotAndLength(_mm_shuffle_epi32(gx, 0x0E), _mm_shuffle_epi32(gy, 0x0E),
+                   _mm_shuffle_epi32(flat, 0x0E), light, &dotHigh, &lengthHigh);
+  return _mm_unpacklo_epi64(ExactPairLevels(dotLow, lengthLow),
+                            ExactPairLevels(dotHigh, lengthHigh));
+}
+
+#endif  // __SSE2__

@@ -67,6 +67,10 @@ void RenderCommand(benchmark::State& state, int32_t width, int32_t height,
   devhost::Image input = Silhouette(width, height);
   CommandParams params(session, input, blurRadius);
   std::vector<ParamRecord*>& list = params.list;
+  // A host hands out pooled memory as it is: the pattern devhost's tests
+  // fill new handles with, to catch a plug-in that forgets to zero, is no
+  // part of a render's cost.
+  devhost::FillFreshHandleMemory(false);
 
   HostCallRecord& call = session.Call();
   PluginReplyRecord reply{};
@@ -88,6 +92,7 @@ void RenderCommand(benchmark::State& state, int32_t width, int32_t height,
     benchmark::DoNotOptimize(output.pixels.data());
     benchmark::ClobberMemory();
   }
+  devhost::FillFreshHandleMemory(true);
   const double pixels = static_cast<double>(output.width) * output.height;
   state.counters["pixels/s"] =
       benchmark::Counter(pixels * static_cast<double>(state.iterations()),

@@ -10,6 +10,15 @@
 #include <cmath>
 #include <cstdint>
 
+// QuadLevels is inlined into the shading loop on every build: a 32-bit build
+// left to itself calls it, and every vector register the loop holds is
+// spilled around the call.
+#if defined(__GNUC__)
+#define SHADE_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define SHADE_ALWAYS_INLINE inline
+#endif
+
 struct ShadeLanes {
   __m128d zTerm;
   __m128d lx;
@@ -135,9 +144,10 @@ inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
 // q < 1/2 + m / 2 < 1. Any other lane that is not flat (q within m of a whole
 // number, or e of 256 or more) sends the four windows through the double
 // square root and division, with `exact` set.
-inline __m128i QuadLevels(__m128i gx, __m128i gy, __m128i flat,
-                          const ShadeLanes& light,
-                          const ShadeEstimate& estimate, bool* exact) {
+SHADE_ALWAYS_INLINE __m128i QuadLevels(__m128i gx, __m128i gy, __m128i flat,
+                                       const ShadeLanes& light,
+                                       const ShadeEstimate& estimate,
+                                       bool* exact) {
   if (estimate.usable) {
     const __m128 x = _mm_cvtepi32_ps(gx);
     const __m128 y = _mm_cvtepi32_ps(gy);

@@ -70,9 +70,13 @@ inline __m128i PrefixSum32(__m128i x) {
   return _mm_add_epi32(x, _mm_slli_si128(x, 8));
 }
 
-// The quotient floor(256 S2 / r^2) of four tent sums, through the
-// reciprocal for any radius, in single precision for the small ones.
+// The quotient floor(256 S2 / d) of four tent sums, through the
+// reciprocal for any divisor, in single precision for the small r^2. Where
+// d is r^2 (kFitsHeight), a tent sum of bytes is at most 255 r^2, so every
+// quotient is at most 65280 and needs no limit to fit 16 bits.
+template <bool kSquareDivisor>
 struct TentQuotient {
+  static constexpr bool kFitsHeight = kSquareDivisor;
   TentLanes lanes;
   __m128i operator()(__m128i sums) const {
     return DivideTentLanes(lanes, sums);
@@ -80,6 +84,7 @@ struct TentQuotient {
 };
 
 struct SmallTentQuotient {
+  static constexpr bool kFitsHeight = true;
   SmallTentLanes lanes;
   __m128i operator()(__m128i sums) const {
     return DivideSmallTentLanes(lanes, sums);
@@ -100,11 +105,17 @@ inline __m128i OutputsOfChange(__m128i change, const Quotient& quotient,
   const __m128i lastSlope = _mm_shufflehi_epi16(slopes, 0xFF);
   *slopeCarry = _mm_unpackhi_epi64(lastSlope, lastSlope);
   *sumCarry = _mm_shuffle_epi32(oddSums, 0xFF);
-  // The heights come out as outputs 0, 2, 4, 6, 1, 3, 5, 7 and are put back
-  // in order.
-  const __m128i heights =
-      LimitHeightLanes(quotient(evenSums), quotient(oddSums));
-  return _mm_unpacklo_epi16(heights, _mm_srli_si128(heights, 8));
+  // The heights come out as outputs 0, 2, 4, 6 and 1, 3, 5, 7.
+  if constexpr (Quotient::kFitsHeight) {
+    // Each below 2^16: an odd output into the high half of the lane of the
+    // even one before it puts all eight in order.
+    return _mm_or_si128(quotient(evenSums),
+                        _mm_slli_epi32(quotient(oddSums), 16));
+  } else {
+    const __m128i heights =
+        LimitHeightLanes(quotient(evenSums), quotient(oddSums));
+    return _mm_unpacklo_epi16(heights, _mm_srli_si128(heights, 8));
+  }
 }
 
 // D = lead + trail - 2 mid of eight steps, from their bytes widened.
@@ -240,11 +251,14 @@ void BlurRows(const BlurSpanPlan* plan, const uint8_t* source,
   };
   // The single-precision quotient holds for tent sums of at most 255 r^2,
   // so only where the divisor is the plan's r^2.
-  if (divisor == geometry.radius * geometry.radius &&
-      divisor <= kMaxSmallTentDivisor) {
+  const bool square = divisor == geometry.radius * geometry.radius;
+  const TentLanes tent = PrepareTentLanes(PrepareReciprocalDivisor(divisor));
+  if (square && divisor <= kMaxSmallTentDivisor) {
     allLines(SmallTentQuotient{PrepareSmallTentLanes(divisor)});
+  } else if (square) {
+    allLines(TentQuotient<true>{tent});
   } else {
-    allLines(TentQuotient{PrepareTentLanes(PrepareReciprocalDivisor(divisor))});
+    allLines(TentQuotient<false>{tent});
   }
 }
 

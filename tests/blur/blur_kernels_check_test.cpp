@@ -69,8 +69,9 @@ std::vector<T> Filled(size_t count, T value) {
 
 // Row pass: `lines` rows of M random bytes with random slack after each (a
 // pass that read it would give other bytes), into rows of N outputs plus
-// slack, both maps inside guards.
-int32_t RowMismatches(const Span& span, int32_t lines, std::mt19937* random) {
+// slack, both maps inside guards; the divisor is r^2 unless given.
+int32_t RowMismatches(const Span& span, int32_t lines, std::mt19937* random,
+                      int32_t divisor = 0) {
   const BlurSpanPlan plan = PlanOf(span);
   const int32_t sourcePitch = span.length + kSlack;
   const int32_t outPitch = span.Outputs() + kSlack;
@@ -95,7 +96,9 @@ int32_t RowMismatches(const Span& span, int32_t lines, std::mt19937* random) {
   const size_t outSize = static_cast<size_t>(lines) * outPitch + 2 * kGuard;
   std::vector<uint16_t> plain = Filled<uint16_t>(outSize, kGuard16);
   std::vector<uint16_t> fast = plain;
-  const int32_t divisor = span.radius * span.radius;
+  if (divisor == 0) {
+    divisor = span.radius * span.radius;
+  }
   BlurRowsPlain(&plan, source.data() + kGuard, plain.data() + kGuard, lines,
                 sourcePitch, 2 * outPitch, divisor);
   BlurRows(&plan, source.data() + kGuard, fast.data() + kGuard, lines,
@@ -167,6 +170,23 @@ TEST(BlurKernelsCheck, RowPassMatchesThePlainOneEverywhere) {
         EXPECT_EQ(RowMismatches(span, 3, &random), 0)
             << "r " << r << ", M " << length << ", o " << span.offset << ", e "
             << span.endOffset;
+      }
+    }
+  }
+}
+
+// Divisors other than r^2: below it the quotients pass the height limit,
+// above it they do not reach it.
+TEST(BlurKernelsCheck, RowPassMatchesThePlainOneForOtherDivisors) {
+  std::mt19937 random(7104);
+  for (const int32_t r : {2, 3, 6, 7, 20, 50}) {
+    for (const int32_t divisor : {2, r * r / 2, r * r - 1, r * r + 1, 2500}) {
+      for (const int32_t length : {2 * r + 1, 2 * r + 8, 97, 600}) {
+        for (const Span& span : SpansFor(r, length)) {
+          EXPECT_EQ(RowMismatches(span, 3, &random, divisor), 0)
+              << "r " << r << ", d " << divisor << ", M " << length << ", o "
+              << span.offset << ", e " << span.endOffset;
+        }
       }
     }
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "devhost/tool/image_overlap.h"
+
 namespace devhost {
 namespace {
 
@@ -115,21 +117,13 @@ Pixel8 BlendPixel(Pixel8 top, Pixel8 base, BlendMode mode) {
 void BlendOver(const Image& top, int32_t x, int32_t y, BlendMode mode,
                int32_t opacity, Image* base) {
   const uint32_t scale = static_cast<uint32_t>(std::clamp(opacity, 0, 100));
-  const int32_t fromX = std::max(0, -x);
-  const int32_t fromY = std::max(0, -y);
-  const int32_t toX = std::min(top.width, base->width - x);
-  const int32_t toY = std::min(top.height, base->height - y);
-  for (int32_t row = fromY; row < toY; ++row) {
-    for (int32_t column = fromX; column < toX; ++column) {
-      Pixel8 over = top.at(column, row);
-      over.alpha = static_cast<uint8_t>(Rounded(over.alpha * scale, 100));
-      if (over.alpha == 0) {
-        continue;  // leaves the base as it is
-      }
-      Pixel8& under = base->at(column + x, row + y);
+  ForEachOverlap(top, x, y, base, [&](Pixel8 over, Pixel8& under) {
+    over.alpha = static_cast<uint8_t>(Rounded(over.alpha * scale, 100));
+    // A transparent pixel leaves the base as it is.
+    if (over.alpha != 0) {
       under = BlendPixel(over, under, mode);
     }
-  }
+  });
 }
 
 Image BackgroundImage(int32_t width, int32_t height,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "devhost/tool/image_overlap.h"
+
 namespace devhost {
 namespace {
 
@@ -20,20 +22,12 @@ int32_t ShowChoice(const EffectHost& host, const char* side) {
 }  // namespace
 
 void DrawOver(const Image& top, int32_t x, int32_t y, Image* base) {
-  const int32_t fromX = std::max(0, -x);
-  const int32_t fromY = std::max(0, -y);
-  const int32_t toX = std::min(top.width, base->width - x);
-  const int32_t toY = std::min(top.height, base->height - y);
-  for (int32_t row = fromY; row < toY; ++row) {
-    for (int32_t column = fromX; column < toX; ++column) {
-      const Pixel8& over = top.at(column, row);
-      Pixel8& under = base->at(column + x, row + y);
-      under.red = Mix(over.red, under.red, over.alpha);
-      under.green = Mix(over.green, under.green, over.alpha);
-      under.blue = Mix(over.blue, under.blue, over.alpha);
-      under.alpha = 255;
-    }
-  }
+  ForEachOverlap(top, x, y, base, [](const Pixel8& over, Pixel8& under) {
+    under.red = Mix(over.red, under.red, over.alpha);
+    under.green = Mix(over.green, under.green, over.alpha);
+    under.blue = Mix(over.blue, under.blue, over.alpha);
+    under.alpha = 255;
+  });
 }
 
 Image ComposePreview(const Image& layer, int32_t layerX, int32_t layerY,

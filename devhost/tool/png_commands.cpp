@@ -147,6 +147,36 @@ bool OpenLayer(const std::string& input, PngSource* source, std::string* why) {
          OpenPngBytes(std::move(bytes), kLargestLayerPixels, source, why);
 }
 
+// The opened PNG `source` of `input` as the layer of a render in `host`'s
+// session: refused when frame setup would ask for an output devhost does
+// not render, before any of it is decoded (a scaled layer is checked at its
+// own size, when it is rendered), then decoded and scaled; the file's bytes
+// are let go. kExitDone, or an exit code after its report.
+int DecodeCheckedLayer(EffectHost& host, const ParsedEffectOptions& parsed,
+                       const EffectSettings& settings, const std::string& input,
+                       PngSource* source, Image* layer) {
+  const std::string subject = input == "-" ? "standard input" : Named(input);
+  std::string why;
+  if (!parsed.scaled) {
+    const int code =
+        host.CheckFrame(static_cast<int32_t>(source->width),
+                        static_cast<int32_t>(source->height), settings, input);
+    if (code != kExitDone) {
+      return code;
+    }
+  }
+  const bool decoded = DecodePng(*source, layer, &why);
+  *source = PngSource{};  // the file's bytes are done with
+  if (!decoded) {
+    ReportFailure(subject, why);
+    return kExitUsage;
+  }
+  if (parsed.scaled) {
+    *layer = ScaleLayer(*layer, parsed.scale);
+  }
+  return kExitDone;
+}
+
 // What every output carries: the layer's place and the settings.
 PngNotes NotesFor(int32_t layerX, int32_t layerY, const std::string& settings) {
   PngNotes notes;
@@ -277,30 +307,18 @@ int RunOneLayerOnce(const EffectCommandArgs& args, const std::string& input,
       RefuseOverInput(input, output)) {
     return kExitUsage;
   }
-  const std::string subject = input == "-" ? "standard input" : Named(input);
   PngSource source;
   std::string why;
   if (!OpenLayer(input, &source, &why)) {
-    ReportFailure(subject, why);
+    ReportFailure(input == "-" ? "standard input" : Named(input), why);
     return kExitUsage;
   }
   EffectHost host(args.pluginPath);
   EffectSettings settings;
-  int code = OpenEffect(args, parsed, &host, &settings);
-  // A scaled layer is checked at its own size, once it is scaled.
-  if (code == kExitDone && !parsed.scaled) {
-    code =
-        host.CheckFrame(static_cast<int32_t>(source.width),
-                        static_cast<int32_t>(source.height), settings, input);
-  }
   Image layer;
-  if (code == kExitDone && !DecodePng(source, &layer, &why)) {
-    ReportFailure(subject, why);
-    code = kExitUsage;
-  }
-  source = PngSource{};  // the file's bytes are done with
-  if (code == kExitDone && parsed.scaled) {
-    layer = ScaleLayer(layer, parsed.scale);
+  int code = OpenEffect(args, parsed, &host, &settings);
+  if (code == kExitDone) {
+    code = DecodeCheckedLayer(host, parsed, settings, input, &source, &layer);
   }
   Produced produced;
   if (code == kExitDone) {
@@ -474,18 +492,20 @@ struct BatchOutcome {
 int RenderBatchItem(EffectHost& host, const ParsedEffectOptions& parsed,
                     const EffectSettings& settings,
                     const std::vector<ParamRecord>& declared,
-                    const BatchItem& item, std::mutex& writing,
-                    BatchOutcome* outcome) {
+                    const BatchItem& item, BatchOutcome* outcome) {
   ReportCapture capture(&outcome->reports);
   try {
-    Image layer;
+    PngSource source;
     std::string why;
-    if (!ReadPngLayer(item.input, &layer, &why)) {
+    if (!OpenPng(item.input, &source, &why)) {
       ReportFailure(Named(item.input), why);
       return kExitUsage;
     }
-    if (parsed.scaled) {
-      layer = ScaleLayer(layer, parsed.scale);
+    Image layer;
+    const int read =
+        DecodeCheckedLayer(host, parsed, settings, item.input, &source, &layer);
+    if (read != kExitDone) {
+      return read;
     }
     RenderResult result;
     const int code = host.Render(RequestFor(std::move(layer), settings),
@@ -495,19 +515,10 @@ int RenderBatchItem(EffectHost& host, const ParsedEffectOptions& parsed,
     }
     const PngNotes notes = NotesFor(result.frameOriginX, result.frameOriginY,
                                     SettingsText(declared, settings, true));
-    // Encoded on this thread; written one file at a time, since the
-    // temporary names of atomic writes are not drawn for several threads.
-    const std::vector<unsigned char> file =
-        EncodePng(result.output, notes, &why);
-    if (file.empty()) {
-      ReportFailure(Named(item.output), why);
-      return kExitUsage;
-    }
-    std::lock_guard<std::mutex> lock(writing);
     std::error_code error;
     fs::create_directories(fs::path(item.output).parent_path(), error);
     PendingPng pending;
-    if (!pending.PrepareBytes(item.output, file, &why) ||
+    if (!pending.Prepare(item.output, result.output, notes, &why) ||
         !pending.Commit(&why)) {
       ReportFailure(Named(item.output), why);
       return kExitUsage;
@@ -771,7 +782,6 @@ int RunBatchCommand(const EffectCommandArgs& args, const BatchArgs& batch) {
   const std::vector<BatchItem> items = BatchItems(batch);
   std::vector<BatchOutcome> outcomes(items.size());
   std::mutex mutex;
-  std::mutex writing;
   std::condition_variable finished;
   std::atomic<size_t> next{0};
   std::atomic<bool> stopped{false};
@@ -808,9 +818,8 @@ int RunBatchCommand(const EffectCommandArgs& args, const BatchArgs& batch) {
         finish(i);
         continue;
       }
-      const int rendered =
-          RenderBatchItem(host, parsed, settings, host.Declared(), items[i],
-                          writing, &outcomes[i]);
+      const int rendered = RenderBatchItem(
+          host, parsed, settings, host.Declared(), items[i], &outcomes[i]);
       if (rendered == kExitPluginFault) {
         stopped = true;
       }

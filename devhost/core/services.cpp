@@ -595,11 +595,25 @@ HostError FillImage(uint32_t effect, const Pixel8* color, const Rect16* area,
   // Without a colour every byte of every pixel becomes 0, not only alpha,
   // so every render is byte for byte the same.
   const Pixel8 value = color != nullptr ? *color : Pixel8{0, 0, 0, 0};
-  for (int32_t y = box.top; y < box.bottom; ++y) {
-    Pixel8* row = reinterpret_cast<Pixel8*>(RowOf(*image, y));
-    for (int32_t x = box.left; x < box.right; ++x) {
-      row[x] = value;
+  const size_t rowLength = static_cast<size_t>(box.right - box.left) * 4;
+  // A value of four equal bytes (no colour among them) is a memset, which
+  // streams a large image out without reading it in first; any other is a
+  // row built once and copied.
+  if (value.alpha == value.red && value.red == value.green &&
+      value.green == value.blue) {
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      std::memset(RowOf(*image, y) + box.left * 4, value.alpha, rowLength);
     }
+    return kHostOk;
+  }
+  uint32_t word = 0;
+  std::memcpy(&word, &value, sizeof(word));
+  unsigned char* first = RowOf(*image, box.top) + box.left * 4;
+  for (size_t at = 0; at < rowLength; at += 4) {
+    std::memcpy(first + at, &word, sizeof(word));
+  }
+  for (int32_t y = box.top + 1; y < box.bottom; ++y) {
+    std::memcpy(RowOf(*image, y) + box.left * 4, first, rowLength);
   }
   return kHostOk;
 }

@@ -408,18 +408,20 @@ TEST_F(ServicesTest, FillSetsEveryByteOfEveryPixelToZero) {
 }
 
 TEST_F(ServicesTest, FillWithColourAndAreaFillsOnlyTheArea) {
-  PaddedImage image(6, 5, 4, 2);
-  const Pixel8 color = {10, 20, 30, 40};
-  const Rect16 area = {1, 2, 4, 5};
-  std::vector<unsigned char> expected = image.bytes;
-  for (int32_t y = 1; y < 4; ++y) {
-    for (int32_t x = 2; x < 5; ++x) {
-      std::memcpy(expected.data() + y * image.rowBytes + 4 * x, &color, 4);
+  // Four different bytes, and four equal ones (filled another way).
+  for (const Pixel8 color : {Pixel8{10, 20, 30, 40}, Pixel8{9, 9, 9, 9}}) {
+    PaddedImage image(6, 5, 4, 2);
+    const Rect16 area = {1, 2, 4, 5};
+    std::vector<unsigned char> expected = image.bytes;
+    for (int32_t y = 1; y < 4; ++y) {
+      for (int32_t x = 2; x < 5; ++x) {
+        std::memcpy(expected.data() + y * image.rowBytes + 4 * x, &color, 4);
+      }
     }
+    LayerImage view = image.View();
+    EXPECT_EQ(utilities_.fillImage(effect_, &color, &area, &view), kHostOk);
+    EXPECT_EQ(image.bytes, expected) << int(color.red);
   }
-  LayerImage view = image.View();
-  EXPECT_EQ(utilities_.fillImage(effect_, &color, &area, &view), kHostOk);
-  EXPECT_EQ(image.bytes, expected);
 }
 
 TEST_F(ServicesTest, FillRefusesWhatItCannotDoAndTouchesNothing) {

@@ -25,24 +25,27 @@ inline __m128i Load8(const uint16_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Columns j to j + 9 of the window's three rows, as the eight windows from
-// column j on use them: row[k] holds columns j + k to j + k + 7.
+// The eight windows from column j on: their three rows from column j. Each
+// use loads its eight columns afresh (row[k] holds columns j + k to
+// j + k + 7): the loads come from the first level of the cache, and a build
+// with eight vector registers would otherwise store and reload them.
 struct EightWindows {
-  __m128i top[3];
-  __m128i middle[3];  // middle[1] is not loaded: the centre takes no part
-  __m128i bottom[3];
+  const uint16_t* top;
+  const uint16_t* middle;
+  const uint16_t* bottom;
 };
 
 // Whether every element the eight windows read equals top[0]'s first.
 inline bool Uniform(const EightWindows& w) {
-  const __m128i value = _mm_shufflelo_epi16(w.top[0], 0);
+  const __m128i first = Load8(w.top);
+  const __m128i value = _mm_shufflelo_epi16(first, 0);
   const __m128i all = _mm_unpacklo_epi64(value, value);
-  __m128i differ = _mm_xor_si128(w.top[0], all);
-  differ = _mm_or_si128(differ, _mm_xor_si128(w.top[2], all));
-  differ = _mm_or_si128(differ, _mm_xor_si128(w.middle[0], all));
-  differ = _mm_or_si128(differ, _mm_xor_si128(w.middle[2], all));
-  differ = _mm_or_si128(differ, _mm_xor_si128(w.bottom[0], all));
-  differ = _mm_or_si128(differ, _mm_xor_si128(w.bottom[2], all));
+  __m128i differ = _mm_xor_si128(first, all);
+  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(w.top + 2), all));
+  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(w.middle), all));
+  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(w.middle + 2), all));
+  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(w.bottom), all));
+  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(w.bottom + 2), all));
   return _mm_movemask_epi8(_mm_cmpeq_epi16(differ, _mm_setzero_si128())) ==
          0xFFFF;
 }
@@ -53,17 +56,18 @@ template <typename Widen>
 inline __m128i WindowLevels(const EightWindows& w, Widen widen,
                             const ShadeLanes& light,
                             const ShadeEstimate& estimate, __m128i* flat) {
-  const __m128i t0 = widen(w.top[0]);
-  const __m128i t2 = widen(w.top[2]);
-  const __m128i b0 = widen(w.bottom[0]);
-  const __m128i b2 = widen(w.bottom[2]);
+  const auto at = [widen](const uint16_t* row) { return widen(Load8(row)); };
+  const __m128i t0 = at(w.top);
+  const __m128i t2 = at(w.top + 2);
+  const __m128i b0 = at(w.bottom);
+  const __m128i b2 = at(w.bottom + 2);
   // Each sum of three is at most 3 x 65535: no overflow.
   const __m128i gx =
-      _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(t0, widen(w.middle[0])), b0),
-                    _mm_add_epi32(_mm_add_epi32(t2, widen(w.middle[2])), b2));
+      _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(t0, at(w.middle)), b0),
+                    _mm_add_epi32(_mm_add_epi32(t2, at(w.middle + 2)), b2));
   const __m128i gy =
-      _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(b0, widen(w.bottom[1])), b2),
-                    _mm_add_epi32(_mm_add_epi32(t0, widen(w.top[1])), t2));
+      _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(b0, at(w.bottom + 1)), b2),
+                    _mm_add_epi32(_mm_add_epi32(t0, at(w.top + 1)), t2));
   const __m128i zero = _mm_setzero_si128();
   *flat = _mm_cmpeq_epi32(_mm_or_si128(gx, gy), zero);
   // Four flat windows need no level: the flat lanes are cleared afterwards
@@ -141,20 +145,11 @@ void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
     // both planes either way).
     bool test = true;
     for (; j + 8 <= columns; j += 8) {
-      EightWindows w;
-      w.top[0] = Load8(top + j);
-      w.top[2] = Load8(top + j + 2);
-      w.middle[0] = Load8(middle + j);
-      w.middle[2] = Load8(middle + j + 2);
-      w.bottom[0] = Load8(bottom + j);
-      w.bottom[2] = Load8(bottom + j + 2);
+      const EightWindows w = {top + j, middle + j, bottom + j};
       if (test && Uniform(w)) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(highlight + j), nothing);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(shadow + j), nothing);
       } else {
-        w.top[1] = Load8(top + j + 1);
-        w.middle[1] = nothing;
-        w.bottom[1] = Load8(bottom + j + 1);
         test = !ShadeEight(w, lanes, estimate, highlight + j, shadow + j);
       }
     }

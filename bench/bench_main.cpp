@@ -4,6 +4,8 @@
 //                         on the benchmark's own buffers of the job's sizes;
 //   floor/...             memset and memcpy passes over those buffers that
 //                         move the bytes a render must (job_stages.cpp);
+//   paired/...            the floor and the render in turn, both timed every
+//                         round, for a ratio a drifting machine moves less;
 //   stage/NAME/KERNELS    each stage alone;
 // then a summary of the ratios: render against the floor, plain against
 // optimised kernels, Blur 20 against Blur 5. On a busy machine,
@@ -11,6 +13,7 @@
 // interleaves the repetitions and the summary takes the fastest of each.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -76,17 +79,24 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         std::string name = run.benchmark_name();
-        const std::string suffix = "/real_time";
-        if (name.size() > suffix.size() &&
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) ==
-                0) {
-          name.resize(name.size() - suffix.size());
+        for (const std::string suffix : {"/real_time", "/manual_time"}) {
+          if (name.size() > suffix.size() &&
+              name.compare(name.size() - suffix.size(), suffix.size(),
+                           suffix) == 0) {
+            name.resize(name.size() - suffix.size());
+          }
         }
         // With repetitions, the fastest: the one least disturbed.
         const double time = run.GetAdjustedRealTime();
         const auto found = milliseconds.find(name);
         if (found == milliseconds.end() || time < found->second) {
           milliseconds[name] = time;
+        }
+        for (const char* counter : {"render_ms", "floor_ms", "ratio"}) {
+          const auto value = run.counters.find(counter);
+          if (value != run.counters.end()) {
+            counters[name + "#" + counter].push_back(value->second.value);
+          }
         }
       }
     }
@@ -98,7 +108,19 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     return found == milliseconds.end() ? 0.0 : found->second;
   }
 
+  // The median of a counter's values over the repetitions; 0 if none.
+  double Counter(const std::string& name, const char* counter) const {
+    const auto found = counters.find(name + "#" + counter);
+    if (found == counters.end() || found->second.empty()) {
+      return 0.0;
+    }
+    std::vector<double> values = found->second;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  }
+
   std::map<std::string, double> milliseconds;
+  std::map<std::string, std::vector<double>> counters;
 };
 
 double Ratio(double a, double b) { return b > 0.0 ? a / b : 0.0; }
@@ -129,6 +151,15 @@ void PrintSummary(
     std::printf(
         "  floor (memset/memcpy)     %8.2f   render / floor       %5.2f\n",
         floor, Ratio(render, floor));
+    const std::string paired = "paired/" + name;
+    if (results.Counter(paired, "ratio") > 0.0) {
+      std::printf(
+          "  paired rounds: render %.2f, floor %.2f   render / floor       "
+          "%5.2f\n",
+          results.Counter(paired, "render_ms"),
+          results.Counter(paired, "floor_ms"),
+          results.Counter(paired, "ratio"));
+    }
     std::printf("  job, optimised kernels    %8.2f\n", fast);
     std::printf(
         "  job, plain kernels        %8.2f   plain / optimised    %5.2f\n",
@@ -214,6 +245,16 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
+    // The render and the floor timed in turn, round by round.
+    benchmark::RegisterBenchmark(("paired/" + name).c_str(),
+                                 [c](benchmark::State& state) {
+                                   JobStages& job = JobFor(c);
+                                   RenderBesideOther(
+                                       state, c.width, c.height, c.blur,
+                                       [&job] { job.StreamFloor(); });
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
     benchmark::RegisterBenchmark(("floor/" + name).c_str(),
                                  [c](benchmark::State& state) {
                                    JobStages& job = JobFor(c);

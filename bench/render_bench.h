@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace bench {
 
@@ -17,5 +18,13 @@ bool RenderOutputSize(int32_t width, int32_t height, int32_t blurRadius,
 // Renders the width x height benchmark layer with this Blur, once a round.
 void RenderCommand(benchmark::State& state, int32_t width, int32_t height,
                    int32_t blur);
+
+// The same render, each round timed right after `other` (the floor's passes)
+// is timed: both see the machine as it is at that moment, so their ratio
+// holds still while the memory bandwidth a shared machine leaves drifts.
+// Counters: the medians of the rounds' render and other times (ms) and of
+// their ratios.
+void RenderBesideOther(benchmark::State& state, int32_t width, int32_t height,
+                       int32_t blur, const std::function<void()>& other);
 
 }  // namespace bench

@@ -25,17 +25,18 @@ inline __m128i Load8(const uint16_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// The eight windows from column j on: their three rows from column j. Each
-// use loads its eight columns afresh (row[k] holds columns j + k to
-// j + k + 7): the loads come from the first level of the cache, and a build
-// with eight vector registers would otherwise store and reload them.
+// The eight windows from column j on, as their three rows from column j;
+// together they read columns j to j + 9. Each use loads the eight columns it
+// needs (row + k: columns j + k to j + k + 7) from the first level of the
+// cache, where a build with eight vector registers would otherwise store the
+// loaded vectors on the stack and read them back.
 struct EightWindows {
   const uint16_t* top;
   const uint16_t* middle;
   const uint16_t* bottom;
 };
 
-// Whether every element the eight windows read equals top[0]'s first.
+// Whether every element the eight windows read equals the top row's first.
 inline bool Uniform(const EightWindows& w) {
   const __m128i first = Load8(w.top);
   const __m128i value = _mm_shufflelo_epi16(first, 0);

@@ -596,9 +596,8 @@ HostError FillImage(uint32_t effect, const Pixel8* color, const Rect16* area,
   // so every render is byte for byte the same.
   const Pixel8 value = color != nullptr ? *color : Pixel8{0, 0, 0, 0};
   const size_t rowLength = static_cast<size_t>(box.right - box.left) * 4;
-  // A value of four equal bytes (no colour among them) is a memset, which
-  // streams a large image out without reading it in first; any other is a
-  // row built once and copied.
+  // A value of four equal bytes (zero, without a colour) is a memset of each
+  // row; any other value fills the first row and is copied from it.
   if (value.alpha == value.red && value.red == value.green &&
       value.green == value.blue) {
     for (int32_t y = box.top; y < box.bottom; ++y) {

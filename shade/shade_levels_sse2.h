@@ -65,13 +65,16 @@ inline __m128i ExactPairLevels(__m128d dot, __m128d length) {
 // gy ly + gx lx + 256 zTerm and 65536 length = gy gy + gx gx + 65536 zSquared
 // have the same quotient of dot and square root.
 struct ShadeEstimate {
-  bool usable;      // false: every window takes the double steps
+  bool usable;  // false: every window takes the double steps
+  // zSquared > 0 and the estimate of a flat window (gx = gy = 0), the same
+  // for every one, settles a level by itself: QuadLevels<true> then needs
+  // neither the raised length nor the flat mask.
+  bool flatSettles;
   __m128 lx;        // lightX
   __m128 ly;        // lightY
   __m128 zTerm;     // 256 lightZTerm
   __m128 zSquared;  // 65536 normalZSquared
   __m128 margin;    // m, see QuadLevels
-  __m128 upper;     // 1 - m
 };
 
 // u = 2^-24, the unit roundoff of single precision.
@@ -90,7 +93,9 @@ constexpr double kSingleRoundoff = 0x1p-24;
 // the square root is at most 4.3 u (|lx| + |ly|) + 2.2 u |zTerm| /
 // sqrt(zSquared) (nothing where zTerm is 0), and the relative errors add
 // 3.7 u of q <= 258; q itself is within 2^-51 q of the exact quotient. A
-// negative zSquared, or a margin of 1/8 or more, makes no estimate.
+// negative zSquared, or a margin of 1/8 or more, makes no estimate. The
+// last term alone makes m at least 2 x 3.7 x 258 u > 2^-15, which the
+// settling test of QuadLevels needs.
 inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
                                           int32_t lightY,
                                           int32_t normalZSquared) {
@@ -123,27 +128,45 @@ inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
   estimate.zTerm = _mm_set1_ps(static_cast<float>(256.0 * lightZTerm));
   estimate.zSquared = _mm_set1_ps(static_cast<float>(65536.0 * normalZSquared));
   // Rounded up, so the margin stays at least 2 bounds.
-  const float rounded = static_cast<float>(margin * (1.0 + 4 * u));
-  estimate.margin = _mm_set1_ps(rounded);
-  estimate.upper = _mm_set1_ps(1.0f - rounded);
+  estimate.margin = _mm_set1_ps(static_cast<float>(margin * (1.0 + 4 * u)));
+  if (normalZSquared > 0) {
+    // A flat window's dot is zTerm and its length zSquared, exactly: the
+    // same steps as QuadLevels takes for one.
+    const __m128 e =
+        _mm_max_ps(_mm_div_ps(estimate.zTerm, _mm_sqrt_ps(estimate.zSquared)),
+                   _mm_set1_ps(0.5f));
+    estimate.flatSettles =
+        _mm_cvtsi128_si32(_mm_cvttps_epi32(_mm_sub_ps(e, estimate.margin))) ==
+        _mm_cvtsi128_si32(_mm_cvttps_epi32(_mm_add_ps(e, estimate.margin)));
+  }
   return estimate;
 }
 
 // Four windows' levels from their slope sums gx and gy and the mask of flat
 // ones (gx = gy = 0), which the caller clears whatever their level. The
 // caller also limits the levels to 0..255, as the plain loop does, so only
-// that limited level has to be right.
+// that limited level has to be right. kFlatSettles is the estimate's
+// flatSettles.
 //
 // The estimate e = dot / sqrt(length) in single precision, from the
 // whole-number slope sums (exact in single precision: |g| < 2^24), raised
-// to at least 1/2. Its whole part t = trunc(min(e, 256)) and fraction e - t
-// (exact: t and e are within a factor of 2, or t is 0) settle the level
-// where the fraction lies between m and 1 - m: then q, within m / 2 of e, has
-// the same whole part. A lane raised to 1/2 has level 0: either its dot is
-// at most 0 (turned away: shadow 255, highlight 0, the bytes of level 0), or
-// q < 1/2 + m / 2 < 1. Any other lane that is not flat (q within m of a whole
-// number, or e of 256 or more) sends the four windows through the double
-// square root and division, with `exact` set.
+// to at least 1/2, settles the level t where trunc(e - m) and trunc(e + m)
+// are both t (e - m > 0, so these are whole parts): then q, within m / 2 of
+// e wherever q < 258, lies in [t, t + 1). The two sums round by at most
+// 2^-16 for e < 256, no more than m / 2 since m > 2^-15, so e - m / 2 >= t
+// and e + m / 2 < t + 1. A t of 256 or more has e > 255.9, so q > 255 (or q
+// >= 258): the limited level is 255 either way. e stays below 2^31 (the
+// margin's limit bounds |lx| + |ly| and zTerm / sqrt(zSquared)), so the
+// truncations do not overflow. A lane raised to 1/2 has level 0: either its
+// dot is at most 0 (turned away: shadow 255, highlight 0, the bytes of level
+// 0), or q < 1/2 + m / 2 < 1. Where any lane is not settled (q near a whole
+// number) the four windows take the double square root and division, with
+// `exact` set.
+//
+// Without kFlatSettles, a flat lane's length is raised to 1 (zSquared may be
+// 0, and every sloped lane's length is at least 1 already), so that no lane
+// divides 0 by 0, and flat lanes count as settled whatever their estimate.
+template <bool kFlatSettles>
 SHADE_ALWAYS_INLINE __m128i QuadLevels(__m128i gx, __m128i gy, __m128i flat,
                                        const ShadeLanes& light,
                                        const ShadeEstimate& estimate,
@@ -154,19 +177,20 @@ SHADE_ALWAYS_INLINE __m128i QuadLevels(__m128i gx, __m128i gy, __m128i flat,
     const __m128 dot = _mm_add_ps(
         _mm_add_ps(_mm_mul_ps(y, estimate.ly), _mm_mul_ps(x, estimate.lx)),
         estimate.zTerm);
-    // Every sloped lane's length is at least 1 (gx gx + gy gy >= 1): a flat
-    // lane's is raised to 1, so that it is never 0 (depth 0).
-    const __m128 length =
-        _mm_max_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(y, y), _mm_mul_ps(x, x)),
-                              estimate.zSquared),
-                   _mm_set1_ps(1.0f));
+    __m128 length = _mm_add_ps(_mm_add_ps(_mm_mul_ps(y, y), _mm_mul_ps(x, x)),
+                               estimate.zSquared);
+    if constexpr (!kFlatSettles) {
+      length = _mm_max_ps(length, _mm_set1_ps(1.0f));
+    }
     const __m128 e =
         _mm_max_ps(_mm_div_ps(dot, _mm_sqrt_ps(length)), _mm_set1_ps(0.5f));
-    const __m128i whole = _mm_cvttps_epi32(_mm_min_ps(e, _mm_set1_ps(256.0f)));
-    const __m128 fraction = _mm_sub_ps(e, _mm_cvtepi32_ps(whole));
-    const __m128 settled = _mm_and_ps(_mm_cmpgt_ps(fraction, estimate.margin),
-                                      _mm_cmplt_ps(fraction, estimate.upper));
-    if (_mm_movemask_ps(_mm_or_ps(settled, _mm_castsi128_ps(flat))) == 0xF) {
+    const __m128i whole = _mm_cvttps_epi32(_mm_sub_ps(e, estimate.margin));
+    __m128i settled = _mm_cmpeq_epi32(
+        whole, _mm_cvttps_epi32(_mm_add_ps(e, estimate.margin)));
+    if constexpr (!kFlatSettles) {
+      settled = _mm_or_si128(settled, flat);
+    }
+    if (_mm_movemask_epi8(settled) == 0xFFFF) {
       *exact = false;
       return whole;
     }

@@ -53,7 +53,7 @@ inline bool Uniform(const EightWindows& w) {
 
 // Four windows (the low or the high half of each row's eight columns, as
 // `widen` picks): their levels, and an all-ones lane where gx = gy = 0.
-template <typename Widen>
+template <bool kFlatSettles, typename Widen>
 inline __m128i WindowLevels(const EightWindows& w, Widen widen,
                             const ShadeLanes& light,
                             const ShadeEstimate& estimate, __m128i* flat) {
@@ -77,20 +77,21 @@ inline __m128i WindowLevels(const EightWindows& w, Widen widen,
     return zero;
   }
   bool exact = false;
-  return QuadLevels(gx, gy, *flat, light, estimate, &exact);
+  return QuadLevels<kFlatSettles>(gx, gy, *flat, light, estimate, &exact);
 }
 
 // The eight windows into both planes; whether any of them is sloped.
+template <bool kFlatSettles>
 inline bool ShadeEight(const EightWindows& w, const ShadeLanes& light,
                        const ShadeEstimate& estimate, uint8_t* highlight,
                        uint8_t* shadow) {
   const __m128i zero = _mm_setzero_si128();
   __m128i flatLow;
   __m128i flatHigh;
-  const __m128i levelsLow = WindowLevels(
+  const __m128i levelsLow = WindowLevels<kFlatSettles>(
       w, [zero](__m128i v) { return _mm_unpacklo_epi16(v, zero); }, light,
       estimate, &flatLow);
-  const __m128i levelsHigh = WindowLevels(
+  const __m128i levelsHigh = WindowLevels<kFlatSettles>(
       w, [zero](__m128i v) { return _mm_unpackhi_epi16(v, zero); }, light,
       estimate, &flatHigh);
   // The level limited to 0..255 (the signed pack keeps the order and sign),
@@ -112,6 +113,44 @@ inline bool ShadeEight(const EightWindows& w, const ShadeLanes& light,
   return _mm_movemask_epi8(_mm_and_si128(flatLow, flatHigh)) != 0xFFFF;
 }
 
+// Every row, eight windows at a time and its last 0 to 7 one at a time. A
+// block reads columns j to j + 9, within the loop's reach of columns + 1 for
+// j + 8 <= columns. The flat test only pays where blocks are flat: after a
+// block that was not, the next is shaded without it (a flat block shades to
+// zeros in both planes either way).
+template <bool kFlatSettles>
+void ShadeRows(const uint16_t* heightMap, uint8_t* highlightPlane,
+               uint8_t* shadowPlane, int32_t rows, int32_t columns,
+               ptrdiff_t heightStep, int32_t planePitch,
+               const ShadeConstants& light, const ShadeLanes& lanes,
+               const ShadeEstimate& estimate) {
+  const __m128i nothing = _mm_setzero_si128();
+  for (int32_t i = 0; i < rows; ++i) {
+    const uint16_t* top = heightMap + i * heightStep;
+    const uint16_t* middle = top + heightStep;
+    const uint16_t* bottom = middle + heightStep;
+    uint8_t* highlight =
+        highlightPlane + static_cast<ptrdiff_t>(i) * planePitch;
+    uint8_t* shadow = shadowPlane + static_cast<ptrdiff_t>(i) * planePitch;
+    bool test = true;
+    int32_t j = 0;
+    for (; j + 8 <= columns; j += 8) {
+      const EightWindows w = {top + j, middle + j, bottom + j};
+      if (test && Uniform(w)) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(highlight + j), nothing);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(shadow + j), nothing);
+      } else {
+        test = !ShadeEight<kFlatSettles>(w, lanes, estimate, highlight + j,
+                                         shadow + j);
+      }
+    }
+    for (; j < columns; ++j) {
+      ShadeWindow(top + j, middle + j, bottom + j, light, highlight + j,
+                  shadow + j);
+    }
+  }
+}
+
 }  // namespace
 
 void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
@@ -130,34 +169,12 @@ void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
                             _mm_set1_pd(kSlopeScale)};
   const ShadeEstimate estimate =
       PrepareShadeEstimate(lightZTerm, lightX, lightY, normalZSquared);
-  const __m128i nothing = _mm_setzero_si128();
-  for (int32_t i = 0; i < rows; ++i) {
-    const uint16_t* top = heightMap + i * heightStep;
-    const uint16_t* middle = top + heightStep;
-    const uint16_t* bottom = middle + heightStep;
-    uint8_t* highlight =
-        highlightPlane + static_cast<ptrdiff_t>(i) * planePitch;
-    uint8_t* shadow = shadowPlane + static_cast<ptrdiff_t>(i) * planePitch;
-    int32_t j = 0;
-    // A block reads columns j to j + 9, within the loop's reach of
-    // columns + 1 for j + 8 <= columns.
-    // The flat test only pays where blocks are flat: after a block that was
-    // not, the next is shaded without it (a flat block shades to zeros in
-    // both planes either way).
-    bool test = true;
-    for (; j + 8 <= columns; j += 8) {
-      const EightWindows w = {top + j, middle + j, bottom + j};
-      if (test && Uniform(w)) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(highlight + j), nothing);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(shadow + j), nothing);
-      } else {
-        test = !ShadeEight(w, lanes, estimate, highlight + j, shadow + j);
-      }
-    }
-    for (; j < columns; ++j) {
-      ShadeWindow(top + j, middle + j, bottom + j, light, highlight + j,
-                  shadow + j);
-    }
+  if (estimate.flatSettles) {
+    ShadeRows<true>(heightMap, highlightPlane, shadowPlane, rows, columns,
+                    heightStep, planePitch, light, lanes, estimate);
+  } else {
+    ShadeRows<false>(heightMap, highlightPlane, shadowPlane, rows, columns,
+                     heightStep, planePitch, light, lanes, estimate);
   }
 }
 

@@ -64,7 +64,9 @@ void CheckQuad(const int32_t (&gx)[4], const int32_t (&gy)[4],
   bool exact = false;
   alignas(16) int32_t levels[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(levels),
-                  QuadLevels(x, y, flat, lanes, estimate, &exact));
+                  estimate.flatSettles
+                      ? QuadLevels<true>(x, y, flat, lanes, estimate, &exact)
+                      : QuadLevels<false>(x, y, flat, lanes, estimate, &exact));
   ++(exact ? tally->exact : tally->estimated);
   for (int32_t lane = 0; lane < 4; ++lane) {
     if (gx[lane] == 0 && gy[lane] == 0) {
@@ -114,10 +116,33 @@ TEST(ShadeLevelsCheck, MatchThePlainWindowForTheJobsLights) {
       EXPECT_EQ(dense.mismatches + sparse.mismatches, 0)
           << "angle " << angle << ", depth " << depth;
       EXPECT_GT(dense.estimated, 0) << "angle " << angle << ", depth " << depth;
+      // Depth 0 has no vertical term: its flat windows divide by no length.
+      EXPECT_EQ(
+          PrepareShadeEstimate(light.zTerm, light.x, light.y, light.zSquared)
+              .flatSettles,
+          depth != 0)
+          << "angle " << angle << ", depth " << depth;
       exactQuads += dense.exact;
     }
   }
   EXPECT_GT(exactQuads, 0);
+}
+
+// Lights whose flat window lies right on a whole level: 256 x 200 /
+// sqrt(65536 x 4) is 100, and 256 x 3 / sqrt(65536 x 9) is 1. Their flat
+// lanes cannot settle themselves, so they are taken as settled by the mask,
+// and the sloped lanes beside them still take the estimate.
+TEST(ShadeLevelsCheck, MatchThePlainWindowWhereAFlatWindowIsAWholeLevel) {
+  const Light lights[] = {{200, 221, -128, 4}, {3, -90, 240, 9}};
+  for (const Light& light : lights) {
+    const ShadeEstimate estimate =
+        PrepareShadeEstimate(light.zTerm, light.x, light.y, light.zSquared);
+    ASSERT_TRUE(estimate.usable) << "zTerm " << light.zTerm;
+    EXPECT_FALSE(estimate.flatSettles) << "zTerm " << light.zTerm;
+    const Tally tally = Sweep(light, 300, 1);
+    EXPECT_EQ(tally.mismatches, 0) << "zTerm " << light.zTerm;
+    EXPECT_GT(tally.estimated, 0) << "zTerm " << light.zTerm;
+  }
 }
 
 // Constants the estimate cannot bound (a negative zSquared, huge light

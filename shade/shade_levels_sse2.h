@@ -132,9 +132,7 @@ inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
   if (normalZSquared > 0) {
     // A flat window's dot is zTerm and its length zSquared, exactly: the
     // same steps as QuadLevels takes for one.
-    const __m128 e =
-        _mm_max_ps(_mm_div_ps(estimate.zTerm, _mm_sqrt_ps(estimate.zSquared)),
-                   _mm_set1_ps(0.5f));
+    const __m128 e = _mm_div_ps(estimate.zTerm, _mm_sqrt_ps(estimate.zSquared));
     estimate.flatSettles =
         _mm_cvtsi128_si32(_mm_cvttps_epi32(_mm_sub_ps(e, estimate.margin))) ==
         _mm_cvtsi128_si32(_mm_cvttps_epi32(_mm_add_ps(e, estimate.margin)));
@@ -149,19 +147,22 @@ inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
 // flatSettles.
 //
 // The estimate e = dot / sqrt(length) in single precision, from the
-// whole-number slope sums (exact in single precision: |g| < 2^24), raised
-// to at least 1/2, settles the level t where trunc(e - m) and trunc(e + m)
-// are both t (e - m > 0, so these are whole parts): then q, within m / 2 of
-// e wherever q < 258, lies in [t, t + 1). The two sums round by at most
-// 2^-16 for e < 256, no more than m / 2 since m > 2^-15, so e - m / 2 >= t
-// and e + m / 2 < t + 1. A t of 256 or more has e > 255.9, so q > 255 (or q
-// >= 258): the limited level is 255 either way. e stays below 2^31 (the
-// margin's limit bounds |lx| + |ly| and zTerm / sqrt(zSquared)), so the
-// truncations do not overflow. A lane raised to 1/2 has level 0: either its
-// dot is at most 0 (turned away: shadow 255, highlight 0, the bytes of level
-// 0), or q < 1/2 + m / 2 < 1. Where any lane is not settled (q near a whole
-// number) the four windows take the double square root and division, with
-// `exact` set.
+// whole-number slope sums (exact in single precision: |g| < 2^24), settles
+// the level t where trunc(e - m) and trunc(e + m) are both t; q, within m / 2
+// of e wherever |q| < 258, is the plain loop's quotient:
+//   t >= 1:   e - m >= 1 less a rounding, so both truncations are whole
+//             parts. The two sums round by at most 2^-16 for e < 256, no
+//             more than m / 2 since m > 2^-15, so e - m / 2 >= t and
+//             e + m / 2 < t + 1: q lies in [t, t + 1). A t of 256 or more
+//             has e > 255.9, so q > 255 (or q >= 258): the limited level is
+//             255 either way.
+//   t <= 0:   e + m < 1 and a rounding, so q < 1: the plain loop's level is
+//             at most 0, or its dot is at most 0 (turned away: shadow 255,
+//             highlight 0), and both are the bytes of the limited level 0.
+// e stays within 2^31 (the margin's limit bounds |lx| + |ly| and zTerm /
+// sqrt(zSquared)), so the truncations do not overflow. Where any lane is not
+// settled (q near a whole number) the four windows take the double square
+// root and division, with `exact` set.
 //
 // Without kFlatSettles, a flat lane's length is raised to 1 (zSquared may be
 // 0, and every sloped lane's length is at least 1 already), so that no lane
@@ -182,8 +183,7 @@ SHADE_ALWAYS_INLINE __m128i QuadLevels(__m128i gx, __m128i gy, __m128i flat,
     if constexpr (!kFlatSettles) {
       length = _mm_max_ps(length, _mm_set1_ps(1.0f));
     }
-    const __m128 e =
-        _mm_max_ps(_mm_div_ps(dot, _mm_sqrt_ps(length)), _mm_set1_ps(0.5f));
+    const __m128 e = _mm_div_ps(dot, _mm_sqrt_ps(length));
     const __m128i whole = _mm_cvttps_epi32(_mm_sub_ps(e, estimate.margin));
     __m128i settled = _mm_cmpeq_epi32(
         whole, _mm_cvttps_epi32(_mm_add_ps(e, estimate.margin)));

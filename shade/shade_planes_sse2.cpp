@@ -94,15 +94,14 @@ inline bool ShadeEight(const EightWindows& w, const ShadeLanes& light,
   const __m128i levelsHigh = WindowLevels<kFlatSettles>(
       w, [zero](__m128i v) { return _mm_unpackhi_epi16(v, zero); }, light,
       estimate, &flatHigh);
-  // The level limited to 0..255 (the signed pack keeps the order and sign),
-  // then shadow = 2 (128 - level) and highlight = 2 level - 254, each limited
-  // to 0..255 by the unsigned pack.
-  __m128i level = _mm_packs_epi32(levelsLow, levelsHigh);
-  level = _mm_max_epi16(level, zero);
-  level = _mm_min_epi16(level, _mm_set1_epi16(255));
-  const __m128i twice = _mm_add_epi16(level, level);
-  const __m128i shadowValues = _mm_sub_epi16(_mm_set1_epi16(256), twice);
-  const __m128i highlightValues = _mm_sub_epi16(twice, _mm_set1_epi16(254));
+  // shadow = 2 (128 - level) and highlight = 2 level - 254, each limited to
+  // 0..255 by the unsigned pack. The signed pack and the saturating steps
+  // keep every level's order and sign, so a level above 255 gives 0 and 255
+  // and one below 0 gives 255 and 0, as the level limited to 0..255 does.
+  const __m128i level = _mm_packs_epi32(levelsLow, levelsHigh);
+  const __m128i twice = _mm_adds_epi16(level, level);
+  const __m128i shadowValues = _mm_subs_epi16(_mm_set1_epi16(256), twice);
+  const __m128i highlightValues = _mm_subs_epi16(twice, _mm_set1_epi16(254));
   const __m128i flat16 = _mm_packs_epi32(flatLow, flatHigh);
   const __m128i planes =
       _mm_andnot_si128(_mm_packs_epi16(flat16, flat16),

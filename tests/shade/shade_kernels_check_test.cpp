@@ -134,14 +134,14 @@ TEST(ShadeKernelsCheck, MatchesThePlainLoopForEveryLight) {
 }
 
 // Light constants beyond what ComputeLightVector gives: levels far above 255,
-// negative levels and a zero length take the same limits in both loops.
+// negative levels, quotients beyond the 32-bit range (level INT_MIN: shadow
+// 255) and a zero length take the same limits in both loops.
 TEST(ShadeKernelsCheck, MatchesThePlainLoopOnExtremeConstants) {
   std::mt19937 random(7303);
-  const Light lights[] = {{1 << 30, 255, 255, 1},
-                          {-(1 << 30), -255, 255, 0},
-                          {0, 0, 0, 0},
-                          {5000, -3000, 3000, 100},
-                          {1, 1 << 20, -(1 << 20), 2340900}};
+  const Light lights[] = {
+      {1 << 30, 255, 255, 1},     {1 << 30, 255, 255, 0},
+      {-(1 << 30), -255, 255, 0}, {0, 0, 0, 0},
+      {5000, -3000, 3000, 100},   {1, 1 << 20, -(1 << 20), 2340900}};
   for (const Light& light : lights) {
     for (const Terrain terrain : kTerrains) {
       EXPECT_EQ(Mismatches(terrain, 4, 37, 38, light, &random), 0)

@@ -15,9 +15,8 @@ void ShadePlanesPlain(const uint16_t* heightMap, uint8_t* highlightPlane,
     return;
   }
   const ptrdiff_t heightStep = heightPitch / 2;
-  const ShadeConstants light = {
-      static_cast<double>(lightZTerm), static_cast<double>(lightX),
-      static_cast<double>(lightY), static_cast<double>(normalZSquared)};
+  const ShadeConstants light =
+      ShadeConstantsOf(lightZTerm, lightX, lightY, normalZSquared);
 
   const uint16_t* topRow = heightMap;
   uint8_t* highlightRow = highlightPlane;

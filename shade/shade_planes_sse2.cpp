@@ -160,9 +160,8 @@ void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
     return;
   }
   const ptrdiff_t heightStep = heightPitch / 2;
-  const ShadeConstants light = {
-      static_cast<double>(lightZTerm), static_cast<double>(lightX),
-      static_cast<double>(lightY), static_cast<double>(normalZSquared)};
+  const ShadeConstants light =
+      ShadeConstantsOf(lightZTerm, lightX, lightY, normalZSquared);
   const ShadeLanes lanes = {_mm_set1_pd(light.zTerm), _mm_set1_pd(light.lx),
                             _mm_set1_pd(light.ly), _mm_set1_pd(light.zSquared),
                             _mm_set1_pd(kSlopeScale)};

@@ -15,6 +15,13 @@ struct ShadeConstants {
   double zSquared;  // normalZSquared
 };
 
+// The constants of a LightVector's four whole numbers.
+inline ShadeConstants ShadeConstantsOf(int32_t lightZTerm, int32_t lightX,
+                                       int32_t lightY, int32_t normalZSquared) {
+  return {static_cast<double>(lightZTerm), static_cast<double>(lightX),
+          static_cast<double>(lightY), static_cast<double>(normalZSquared)};
+}
+
 // Exactly 1 / 256: the slope sums hold heights 256 times the alpha scale.
 constexpr double kSlopeScale = 0.00390625;
 

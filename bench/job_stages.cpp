@@ -48,13 +48,22 @@ void JobStages::Run(Stage stage, Kernels kernels) {
   const bool plain = kernels == Kernels::kPlain;
   const int32_t divisor = radius * radius;
   switch (stage) {
-    case Stage::kZero:
-      // As AllocJobBuffer zeroes each buffer after locking it.
-      std::memset(alphaMap.data(), 0, alphaMap.size());
-      std::memset(intermediate.data(), 0, intermediate.size() * 2);
-      std::memset(heightMap.data(), 0, heightMap.size() * 2);
-      std::memset(scratchRow.data(), 0, scratchRow.size() * 4);
+    case Stage::kZero: {
+      // As AllocJobBuffer zeroes each buffer after locking it; the plain
+      // form is memset alone.
+      const auto zero = [plain](void* memory, size_t size) {
+        if (plain) {
+          std::memset(memory, 0, size);
+        } else {
+          ZeroJobBuffer(memory, size);
+        }
+      };
+      zero(alphaMap.data(), alphaMap.size());
+      zero(intermediate.data(), intermediate.size() * 2);
+      zero(heightMap.data(), heightMap.size() * 2);
+      zero(scratchRow.data(), scratchRow.size() * 4);
       break;
+    }
     case Stage::kAlpha:
       if (plain) {
         ExtractAlphaMapPlain(&inputView, alphaMap.data());

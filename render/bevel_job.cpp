@@ -1,7 +1,6 @@
 #include "render/bevel_job.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "blur/blur_height_map.h"
 #include "shade/shade_height_map.h"
@@ -42,7 +41,7 @@ HostError AllocJobBuffer(HostCallRecord* call, PluginReplyRecord* reply,
     return ShowOutOfMemory(call, reply);
   }
   void* locked = call->utilities->lockHandle(*handle);
-  std::memset(locked, 0, static_cast<size_t>(size));
+  ZeroJobBuffer(locked, static_cast<size_t>(size));
   if (memory != nullptr) {
     *memory = locked;
   }

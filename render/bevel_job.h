@@ -3,6 +3,7 @@
 // from host handles and are all disposed before RenderBevelJob returns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/host_records.h"
@@ -33,6 +34,18 @@ HostError RenderBevelJob(HostCallRecord* call, const BevelJob* job);
 HostError AllocJobBuffer(HostCallRecord* call, PluginReplyRecord* reply,
                          int32_t count, int32_t rows, int32_t elementSize,
                          HostHandle* handle, void** memory);
+
+// Sets the size bytes from memory on to 0, as AllocJobBuffer does to each
+// buffer. A buffer of kStreamedZeroBytes or more is not read again until
+// the job has moved more bytes than a cache holds (a 3840 x 2160 job zeroes
+// 41 MB and then reads the 33 MB image), so it is written with streaming
+// stores, which pass the cache by and do not read the lines they fill; a
+// smaller one, likely still in the cache when it is used, with memset.
+// ZeroBytesStreaming streams whatever the size (memset without SSE2).
+// Both return 0.
+constexpr size_t kStreamedZeroBytes = size_t{6} << 20;
+HostError ZeroJobBuffer(void* memory, size_t size);
+HostError ZeroBytesStreaming(void* memory, size_t size);
 
 // The two kernels of the job's own: ExtractAlphaMap and WriteBevelLayer are
 // vectorised where the build has SSE2; the ..Plain forms are the plain loops,

@@ -1,7 +1,9 @@
 // The job's vectorised alpha extraction and layer write against the plain
 // loops, byte for byte: every width up to past three vectors, rows in either
 // direction with slack between them, random pixels, guard bytes around the
-// image and the maps.
+// image and the maps. The streamed zeroing of the job's buffers: every byte
+// of the buffer and none beside it, at every start and length around its
+// steps.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -104,6 +106,42 @@ TEST(LayerKernelsCheck, EmptyImagesAreLeftAlone) {
     EXPECT_EQ(WriteBevelLayer(map.data(), &color, &image), 0);
   }
   EXPECT_EQ(map, std::vector<uint8_t>(16, kMark));
+}
+
+// Zeroes [start, start + size) of a marked buffer; returns the bytes that
+// are wrong: inside not 0, or outside (the guards) not the mark.
+size_t WrongBytes(size_t start, size_t size, bool streamed) {
+  std::vector<uint8_t> memory(start + size + kGuard, kMark);
+  if (streamed) {
+    EXPECT_EQ(ZeroBytesStreaming(memory.data() + start, size), 0);
+  } else {
+    EXPECT_EQ(ZeroJobBuffer(memory.data() + start, size), 0);
+  }
+  size_t wrong = 0;
+  for (size_t k = 0; k < memory.size(); ++k) {
+    const bool inside = k >= start && k < start + size;
+    wrong += memory[k] != (inside ? 0 : kMark);
+  }
+  return wrong;
+}
+
+// Starts at every offset of a 16-byte boundary (the vector store's
+// alignment) and lengths below, at and across one and several 64-byte steps.
+TEST(LayerKernelsCheck, StreamedZeroingClearsTheBufferAndNothingElse) {
+  for (size_t start = kGuard; start < kGuard + 16; ++start) {
+    for (size_t size = 0; size <= 300; ++size) {
+      ASSERT_EQ(WrongBytes(start, size, true), 0u)
+          << "start " << start << ", size " << size;
+    }
+  }
+}
+
+// On each side of the size from which the job's buffers are streamed.
+TEST(LayerKernelsCheck, JobBufferZeroingClearsBuffersOnBothSidesOfStreaming) {
+  for (const size_t size : {size_t{0}, size_t{1}, kStreamedZeroBytes - 1,
+                            kStreamedZeroBytes, kStreamedZeroBytes + 77}) {
+    EXPECT_EQ(WrongBytes(kGuard + 3, size, false), 0u) << "size " << size;
+  }
 }
 
 }  // namespace

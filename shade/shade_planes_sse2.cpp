@@ -17,8 +17,8 @@
 // in 32-bit lanes and the formula's products and sums in pairs of doubles,
 // which round exactly as the scalar ones, taken in the same order; the level
 // comes from a single-precision estimate where that settles it, and from the
-// double square root and division otherwise (shade_levels_sse2.h). The
-// limits and the two planes' values follow the scalar steps lane by lane.
+// double square root and division otherwise (shade_levels_sse2.h). Each
+// lane's two plane values are the scalar steps' for its level.
 namespace {
 
 inline __m128i Load8(const uint16_t* p) {
@@ -96,8 +96,9 @@ inline bool ShadeEight(const EightWindows& w, const ShadeLanes& light,
       estimate, &flatHigh);
   // shadow = 2 (128 - level) and highlight = 2 level - 254, each limited to
   // 0..255 by the unsigned pack. The signed pack and the saturating steps
-  // keep every level's order and sign, so a level above 255 gives 0 and 255
-  // and one below 0 gives 255 and 0, as the level limited to 0..255 does.
+  // keep every level's order and sign, so a level above 255 gives shadow 0
+  // and highlight 255 and one below 0 shadow 255 and highlight 0, as the
+  // level limited to 0..255 does.
   const __m128i level = _mm_packs_epi32(levelsLow, levelsHigh);
   const __m128i twice = _mm_adds_epi16(level, level);
   const __m128i shadowValues = _mm_subs_epi16(_mm_set1_epi16(256), twice);

@@ -77,6 +77,32 @@ struct ShadeEstimate {
   __m128 margin;    // m, see QuadLevels
 };
 
+// The estimate's quotient e = dot / sqrt(length) of four windows from their
+// slope sums x and y in single precision, with kRaise a length raised to at
+// least 1 (see QuadLevels).
+template <bool kRaise>
+SHADE_ALWAYS_INLINE __m128 EstimatedQuotients(__m128 x, __m128 y,
+                                              const ShadeEstimate& estimate) {
+  const __m128 dot = _mm_add_ps(
+      _mm_add_ps(_mm_mul_ps(y, estimate.ly), _mm_mul_ps(x, estimate.lx)),
+      estimate.zTerm);
+  __m128 length = _mm_add_ps(_mm_add_ps(_mm_mul_ps(y, y), _mm_mul_ps(x, x)),
+                             estimate.zSquared);
+  if constexpr (kRaise) {
+    length = _mm_max_ps(length, _mm_set1_ps(1.0f));
+  }
+  return _mm_div_ps(dot, _mm_sqrt_ps(length));
+}
+
+// trunc(e - m) of each lane, and in `settled` an all-ones lane where
+// trunc(e + m) is the same (see QuadLevels).
+SHADE_ALWAYS_INLINE __m128i SettledLevels(__m128 e, __m128 margin,
+                                          __m128i* settled) {
+  const __m128i whole = _mm_cvttps_epi32(_mm_sub_ps(e, margin));
+  *settled = _mm_cmpeq_epi32(whole, _mm_cvttps_epi32(_mm_add_ps(e, margin)));
+  return whole;
+}
+
 // u = 2^-24, the unit roundoff of single precision.
 constexpr double kSingleRoundoff = 0x1p-24;
 
@@ -130,12 +156,12 @@ inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
   // Rounded up, so the margin stays at least 2 bounds.
   estimate.margin = _mm_set1_ps(static_cast<float>(margin * (1.0 + 4 * u)));
   if (normalZSquared > 0) {
-    // A flat window's dot is zTerm and its length zSquared, exactly: the
-    // same steps as QuadLevels takes for one.
-    const __m128 e = _mm_div_ps(estimate.zTerm, _mm_sqrt_ps(estimate.zSquared));
-    estimate.flatSettles =
-        _mm_cvtsi128_si32(_mm_cvttps_epi32(_mm_sub_ps(e, estimate.margin))) ==
-        _mm_cvtsi128_si32(_mm_cvttps_epi32(_mm_add_ps(e, estimate.margin)));
+    // A flat window through the steps QuadLevels<true> takes for one.
+    const __m128 zero = _mm_setzero_ps();
+    __m128i settled;
+    SettledLevels(EstimatedQuotients<false>(zero, zero, estimate),
+                  estimate.margin, &settled);
+    estimate.flatSettles = _mm_cvtsi128_si32(settled) != 0;
   }
   return estimate;
 }
@@ -173,20 +199,11 @@ SHADE_ALWAYS_INLINE __m128i QuadLevels(__m128i gx, __m128i gy, __m128i flat,
                                        const ShadeEstimate& estimate,
                                        bool* exact) {
   if (estimate.usable) {
-    const __m128 x = _mm_cvtepi32_ps(gx);
-    const __m128 y = _mm_cvtepi32_ps(gy);
-    const __m128 dot = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(y, estimate.ly), _mm_mul_ps(x, estimate.lx)),
-        estimate.zTerm);
-    __m128 length = _mm_add_ps(_mm_add_ps(_mm_mul_ps(y, y), _mm_mul_ps(x, x)),
-                               estimate.zSquared);
-    if constexpr (!kFlatSettles) {
-      length = _mm_max_ps(length, _mm_set1_ps(1.0f));
-    }
-    const __m128 e = _mm_div_ps(dot, _mm_sqrt_ps(length));
-    const __m128i whole = _mm_cvttps_epi32(_mm_sub_ps(e, estimate.margin));
-    __m128i settled = _mm_cmpeq_epi32(
-        whole, _mm_cvttps_epi32(_mm_add_ps(e, estimate.margin)));
+    __m128i settled;
+    const __m128i whole =
+        SettledLevels(EstimatedQuotients<!kFlatSettles>(
+                          _mm_cvtepi32_ps(gx), _mm_cvtepi32_ps(gy), estimate),
+                      estimate.margin, &settled);
     if constexpr (!kFlatSettles) {
       settled = _mm_or_si128(settled, flat);
     }

@@ -136,6 +136,11 @@ bool RefuseOverInput(const std::string& input, const std::string& output) {
   return false;
 }
 
+// How reports name an input: a file, or standard input for "-".
+std::string InputSubject(const std::string& input) {
+  return input == "-" ? "standard input" : Named(input);
+}
+
 // The PNG from a file, or from standard input for "-", read up to its
 // header.
 bool OpenLayer(const std::string& input, PngSource* source, std::string* why) {
@@ -155,7 +160,6 @@ bool OpenLayer(const std::string& input, PngSource* source, std::string* why) {
 int DecodeCheckedLayer(EffectHost& host, const ParsedEffectOptions& parsed,
                        const EffectSettings& settings, const std::string& input,
                        PngSource* source, Image* layer) {
-  const std::string subject = input == "-" ? "standard input" : Named(input);
   std::string why;
   if (!parsed.scaled) {
     const int code =
@@ -168,7 +172,7 @@ int DecodeCheckedLayer(EffectHost& host, const ParsedEffectOptions& parsed,
   const bool decoded = DecodePng(*source, layer, &why);
   *source = PngSource{};  // the file's bytes are done with
   if (!decoded) {
-    ReportFailure(subject, why);
+    ReportFailure(InputSubject(input), why);
     return kExitUsage;
   }
   if (parsed.scaled) {
@@ -310,7 +314,7 @@ int RunOneLayerOnce(const EffectCommandArgs& args, const std::string& input,
   PngSource source;
   std::string why;
   if (!OpenLayer(input, &source, &why)) {
-    ReportFailure(input == "-" ? "standard input" : Named(input), why);
+    ReportFailure(InputSubject(input), why);
     return kExitUsage;
   }
   EffectHost host(args.pluginPath);
@@ -338,7 +342,7 @@ int RunOneLayer(const EffectCommandArgs& args, const std::string& input,
   try {
     return RunOneLayerOnce(args, input, output, produce);
   } catch (const std::bad_alloc&) {
-    ReportFailure(input == "-" ? "standard input" : Named(input),
+    ReportFailure(InputSubject(input),
                   "not enough memory to render this layer");
     return kExitUsage;
   }

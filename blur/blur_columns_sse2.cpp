@@ -30,7 +30,27 @@ struct ColumnLanes {
   ptrdiff_t trail;             // offset of the trail tap's next row
   ptrdiff_t out;               // offset of the next output row
   ReciprocalDivisor reciprocal;
+};
+
+// An output row's heights from eight sums, columns 0 to 3 and 4 to 7.
+// Any divisor: through the reciprocal, then limited.
+struct ReciprocalHeights {
   ReciprocalLanes lanes;
+  __m128i operator()(__m128i low, __m128i high) const {
+    return LimitHeightLanes(DivideLanesByReciprocal(lanes, low),
+                            DivideLanesByReciprocal(lanes, high));
+  }
+};
+
+// d = r^2 of the plan's own radius r: every S2 is a tent sum of
+// 16-bit values, at most 65535 d, and the quotient comes from the high
+// halves of the products.
+template <bool kMoveDown>
+struct SquareHeights {
+  __m128i multiplier;
+  __m128i operator()(__m128i low, __m128i high) const {
+    return OrderedHighQuotients<kMoveDown>(multiplier, low, high);
+  }
 };
 
 // Eight 16-bit values widened to two vectors of four 32-bit ones.
@@ -44,10 +64,10 @@ static inline void Widen(const uint16_t* values, __m128i* low, __m128i* high) {
 
 // One step over every column: S1 takes the taps, S2 += S1, the output row is
 // written when asked. S2 <= 65280 * 2500 < 2^31 is the dividend itself.
-template <bool kLead, bool kMid, bool kTrail, bool kWrite>
-static void ColumnLanesStep(const ColumnLanes& walk, const uint16_t* lead,
-                            const uint16_t* mid, const uint16_t* trail,
-                            uint16_t* out) {
+template <bool kLead, bool kMid, bool kTrail, bool kWrite, typename Heights>
+static void ColumnLanesStep(const ColumnLanes& walk, const Heights& heights,
+                            const uint16_t* lead, const uint16_t* mid,
+                            const uint16_t* trail, uint16_t* out) {
   int32_t* const slopes = walk.slopes;
   int32_t* const sums = walk.sums;
   const int32_t columns = walk.columns;
@@ -82,10 +102,8 @@ static void ColumnLanesStep(const ColumnLanes& walk, const uint16_t* lead,
     _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j), sumLow);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + j + 4), sumHigh);
     if constexpr (kWrite) {
-      _mm_storeu_si128(
-          reinterpret_cast<__m128i*>(out + j),
-          LimitHeightLanes(DivideLanesByReciprocal(walk.lanes, sumLow),
-                           DivideLanesByReciprocal(walk.lanes, sumHigh)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                       heights(sumLow, sumHigh));
     }
   }
   // The last 0 to 7 columns one by one.
@@ -111,14 +129,16 @@ static void ColumnLanesStep(const ColumnLanes& walk, const uint16_t* lead,
 
 // One run of `count` like steps over all columns, row by row. A tap's row
 // pointer is formed only while the tap is inside, as in the plain pass.
-template <bool kLead, bool kMid, bool kTrail, bool kWrite>
-static void ColumnLanesRun(ColumnLanes* walk, int32_t count) {
+template <bool kLead, bool kMid, bool kTrail, bool kWrite, typename Heights>
+static void ColumnLanesRun(ColumnLanes* walk, const Heights& heights,
+                           int32_t count) {
   for (int32_t step = 0; step < count; ++step) {
     const uint16_t* lead = kLead ? walk->source + walk->lead : nullptr;
     const uint16_t* mid = kMid ? walk->source + walk->mid : nullptr;
     const uint16_t* trail = kTrail ? walk->source + walk->trail : nullptr;
     uint16_t* out = kWrite ? walk->destination + walk->out : nullptr;
-    ColumnLanesStep<kLead, kMid, kTrail, kWrite>(*walk, lead, mid, trail, out);
+    ColumnLanesStep<kLead, kMid, kTrail, kWrite>(*walk, heights, lead, mid,
+                                                 trail, out);
     if constexpr (kLead) {
       walk->lead += walk->sourcePitch;
     }
@@ -173,16 +193,29 @@ void BlurColumns(const BlurSpanPlan* plan, const uint16_t* intermediate,
                    0,
                    0,
                    0,
-                   reciprocal,
-                   PrepareReciprocalLanes(reciprocal)};
-  RunBlurSpanPlan(
-      *plan,
-      [&walk](auto kind, int32_t count) {
-        using Kind = decltype(kind);
-        ColumnLanesRun<Kind::kLead, Kind::kMid, Kind::kTrail, Kind::kWrite>(
-            &walk, count);
-      },
-      [&walk](int32_t count) { ColumnLanesIdle(&walk, count); });
+                   reciprocal};
+  const auto run = [&walk, plan](const auto& heights) {
+    RunBlurSpanPlan(
+        *plan,
+        [&walk, &heights](auto kind, int32_t count) {
+          using Kind = decltype(kind);
+          ColumnLanesRun<Kind::kLead, Kind::kMid, Kind::kTrail, Kind::kWrite>(
+              &walk, heights, count);
+        },
+        [&walk](int32_t count) { ColumnLanesIdle(&walk, count); });
+  };
+  // Only a narrow plan tells its radius, and so bounds S2 by 65535 r^2.
+  const int32_t radius = plan->wide ? 0 : NarrowPlanRadius(*plan);
+  if (divisor <= kMaxHighProductDivisor && divisor == radius * radius) {
+    const HighProductLanes lanes = PrepareHighProductLanes(divisor);
+    if (lanes.k == 0) {
+      run(SquareHeights<false>{lanes.multiplier});
+    } else {
+      run(SquareHeights<true>{lanes.multiplier});
+    }
+  } else {
+    run(ReciprocalHeights{PrepareReciprocalLanes(reciprocal)});
+  }
 }
 
 #else  // no SSE2: the plain pass

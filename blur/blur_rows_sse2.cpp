@@ -43,8 +43,7 @@ struct RowGeometry {
 
 RowGeometry NarrowGeometry(const BlurSpanPlan& plan) {
   RowGeometry geometry;
-  // The lead and mid taps come in together r steps before the trail does.
-  geometry.radius = plan.skipLeadMid + plan.outLeadMid;
+  geometry.radius = NarrowPlanRadius(plan);
   geometry.before = plan.preload + plan.skipLeadMid;
   geometry.outputs = plan.outLead + plan.outLeadMid + plan.outMiddle +
                      plan.outMidTrail + plan.outTrail;
@@ -70,24 +69,45 @@ inline __m128i PrefixSum32(__m128i x) {
   return _mm_add_epi32(x, _mm_slli_si128(x, 8));
 }
 
-// The quotient floor(256 S2 / d) of four tent sums, through the
-// reciprocal for any divisor, in single precision for the small r^2. Where
-// d is r^2 (kFitsHeight), a tent sum of bytes is at most 255 r^2, so every
-// quotient is at most 65280 and needs no limit to fit 16 bits.
-template <bool kSquareDivisor>
+// The heights floor(256 S2 / d) of eight outputs from their tent sums, those
+// of outputs 0, 2, 4, 6 and of 1, 3, 5, 7, in order. Where d is r^2, a tent
+// sum of bytes is at most 255 r^2, so every quotient is at most 65280 and
+// needs no limit to fit 16 bits.
+//
+// Any divisor: through the reciprocal, limited as the plain pass does.
 struct TentQuotient {
-  static constexpr bool kFitsHeight = kSquareDivisor;
   TentLanes lanes;
-  __m128i operator()(__m128i sums) const {
-    return DivideTentLanes(lanes, sums);
+  __m128i Heights(__m128i even, __m128i odd) const {
+    const __m128i heights = LimitHeightLanes(DivideTentLanes(lanes, even),
+                                             DivideTentLanes(lanes, odd));
+    return _mm_unpacklo_epi16(heights, _mm_srli_si128(heights, 8));
   }
 };
 
+// d = r^2 of 4 to 36, in single precision: each quotient below 2^16, an odd
+// output into the high half of the lane of the even one before it puts all
+// eight in order.
 struct SmallTentQuotient {
-  static constexpr bool kFitsHeight = true;
   SmallTentLanes lanes;
-  __m128i operator()(__m128i sums) const {
-    return DivideSmallTentLanes(lanes, sums);
+  __m128i Heights(__m128i even, __m128i odd) const {
+    return _mm_or_si128(DivideSmallTentLanes(lanes, even),
+                        _mm_slli_epi32(DivideSmallTentLanes(lanes, odd), 16));
+  }
+};
+
+// d = r^2 of 49 to 2500, from the high halves of the products: the dividend
+// N = 256 S2 is at most 65280 d. For k = 8 the factor 256 is the product's
+// own 2^8 (floor(M 256 S2 / 2^40) = floor(M S2 / 2^32)); for k = 0 the sums
+// are moved up by 8 bits first.
+template <bool kMoveUp>
+struct SquareTentQuotient {
+  HighProductLanes lanes;
+  __m128i Heights(__m128i even, __m128i odd) const {
+    if constexpr (kMoveUp) {
+      even = _mm_slli_epi32(even, 8);
+      odd = _mm_slli_epi32(odd, 8);
+    }
+    return InterleavedHighQuotients(lanes.multiplier, even, odd);
   }
 };
 
@@ -106,16 +126,7 @@ inline __m128i OutputsOfChange(__m128i change, const Quotient& quotient,
   *slopeCarry = _mm_unpackhi_epi64(lastSlope, lastSlope);
   *sumCarry = _mm_shuffle_epi32(oddSums, 0xFF);
   // The heights come out as outputs 0, 2, 4, 6 and 1, 3, 5, 7.
-  if constexpr (Quotient::kFitsHeight) {
-    // Each below 2^16: an odd output into the high half of the lane of the
-    // even one before it puts all eight in order.
-    return _mm_or_si128(quotient(evenSums),
-                        _mm_slli_epi32(quotient(oddSums), 16));
-  } else {
-    const __m128i heights =
-        LimitHeightLanes(quotient(evenSums), quotient(oddSums));
-    return _mm_unpacklo_epi16(heights, _mm_srli_si128(heights, 8));
-  }
+  return quotient.Heights(evenSums, oddSums);
 }
 
 // D = lead + trail - 2 mid of eight steps, from their bytes widened.
@@ -249,16 +260,21 @@ void BlurRows(const BlurSpanPlan* plan, const uint8_t* source,
                intermediate + y * outPitch, geometry, quotient);
     }
   };
-  // The single-precision quotient holds for tent sums of at most 255 r^2,
-  // so only where the divisor is the plan's r^2.
+  // The single-precision quotient and the one from the high halves of the
+  // products hold for tent sums of at most 255 r^2, so only where the
+  // divisor is the plan's r^2; the reciprocal serves any other.
   const bool square = divisor == geometry.radius * geometry.radius;
-  const TentLanes tent = PrepareTentLanes(PrepareReciprocalDivisor(divisor));
   if (square && divisor <= kMaxSmallTentDivisor) {
     allLines(SmallTentQuotient{PrepareSmallTentLanes(divisor)});
   } else if (square) {
-    allLines(TentQuotient<true>{tent});
+    const HighProductLanes lanes = PrepareHighProductLanes(divisor);
+    if (lanes.k == 0) {
+      allLines(SquareTentQuotient<true>{lanes});
+    } else {
+      allLines(SquareTentQuotient<false>{lanes});
+    }
   } else {
-    allLines(TentQuotient<false>{tent});
+    allLines(TentQuotient{PrepareTentLanes(PrepareReciprocalDivisor(divisor))});
   }
 }
 

@@ -28,6 +28,12 @@ struct BlurSpanPlan {
   bool wide;              // 2r >= M: lead and trail never inside together
 };
 
+// The radius a narrow plan was made for: the lead and mid taps come in
+// together r steps before the trail does, whatever the offset.
+inline int32_t NarrowPlanRadius(const BlurSpanPlan& plan) {
+  return plan.skipLeadMid + plan.outLeadMid;
+}
+
 // Plans the walk from the source span [sourceStart, sourceEnd) to the
 // destination span [destinationStart, destinationEnd); destination element i
 // is the tent centred at source element o + i, o = destinationStart -

@@ -92,6 +92,97 @@ inline __m128i DivideSmallTentLanes(const SmallTentLanes& lanes, __m128i sums) {
       _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sums), lanes.scale), lanes.half));
 }
 
+// Quotients that fit 16 bits, for a divisor d of 2 to 4096 and dividends N
+// of at most 65535 d, taken straight from the high halves of the 64-bit
+// products, so that two shuffles gather eight of them. With
+// M = ceil(2^(32 + k) / d) = 2^(32 + k) / d + delta, delta < 1,
+//   M N / 2^(32 + k) = N / d + delta N / 2^(32 + k),
+// and the excess stays below 65535 d^2 / 2^(32 + k) <= 1 / d: k = 0 for
+// d <= 256 (65535 x 2^16 < 2^32), k = 8 above (65535 x 4096^2 < 2^40; M is
+// below 2^32 from d = 257 on). N / d has a fraction of at most (d - 1) / d,
+// so the excess never reaches the next whole number: the floor is N / d's.
+constexpr int32_t kMaxHighProductDivisor = 4096;
+
+struct HighProductLanes {
+  __m128i multiplier;  // M in every lane, below 2^32
+  int32_t k;           // 0 or 8
+};
+
+inline HighProductLanes PrepareHighProductLanes(int32_t divisor) {
+  const int32_t k = divisor > 256 ? 8 : 0;
+  const uint64_t scale = uint64_t{1} << (32 + k);
+  const uint64_t d = static_cast<uint64_t>(divisor);
+  return HighProductLanes{_mm_set1_epi32(static_cast<int32_t>(
+                              static_cast<uint32_t>((scale + d - 1) / d))),
+                          k};
+}
+
+// M times lanes 0 and 2 of a, then times lanes 1 and 3, as 64-bit products:
+// floor(M a / 2^32) of lanes 0 and 2 lies in lanes 1 and 3 of the first,
+// that of lanes 1 and 3 in lanes 1 and 3 of the second.
+inline void HighProducts(__m128i multiplier, __m128i a, __m128* evenLanes,
+                         __m128* oddLanes) {
+  *evenLanes = _mm_castsi128_ps(_mm_mul_epu32(a, multiplier));
+  *oddLanes =
+      _mm_castsi128_ps(_mm_mul_epu32(_mm_srli_epi64(a, 32), multiplier));
+}
+
+// Lanes 1 and 3 of a, then of b: the high halves of four products.
+inline __m128i HighHalves(__m128 a, __m128 b) {
+  return _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+#if defined(__GNUC__)
+#define BLUR_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define BLUR_ALWAYS_INLINE inline
+#endif
+
+// Eight 16-bit quotients in order from the dividends of outputs 0, 2, 4, 6
+// (even) and 1, 3, 5, 7 (odd), each already N with the factor 2^k folded
+// into it, so that floor(M N / 2^32) is the quotient itself.
+BLUR_ALWAYS_INLINE __m128i InterleavedHighQuotients(__m128i multiplier,
+                                                    __m128i even, __m128i odd) {
+  __m128 e02;
+  __m128 e13;
+  __m128 o02;
+  __m128 o13;
+  HighProducts(multiplier, even, &e02, &e13);
+  HighProducts(multiplier, odd, &o02, &o13);
+  // Outputs 0, 4, 2, 6 and 1, 5, 3, 7: paired into 0 1 4 5 2 3 6 7, then
+  // the middle two 32-bit lanes swapped.
+  const __m128i pairs = _mm_or_si128(HighHalves(e02, e13),
+                                     _mm_slli_epi32(HighHalves(o02, o13), 16));
+  return _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Eight quotients floor(N / d) in order from the dividends N of columns 0 to
+// 3 (low) and 4 to 7 (high), each at most 65535 d, limited to kMaxHeight as
+// LimitHeight does: for k = 8 the high half is floor(M N / 2^32) and the
+// quotient that moved down by 8 bits more. Each is at most 65535, so the odd
+// ones go into the high halves of the even ones' lanes, and the unsigned
+// saturating step takes the excess over kMaxHeight back off.
+template <bool kMoveDown>
+BLUR_ALWAYS_INLINE __m128i OrderedHighQuotients(__m128i multiplier, __m128i low,
+                                                __m128i high) {
+  __m128 low02;
+  __m128 low13;
+  __m128 high02;
+  __m128 high13;
+  HighProducts(multiplier, low, &low02, &low13);
+  HighProducts(multiplier, high, &high02, &high13);
+  __m128i even = HighHalves(low02, high02);  // columns 0, 2, 4, 6
+  __m128i odd = HighHalves(low13, high13);   // columns 1, 3, 5, 7
+  if constexpr (kMoveDown) {
+    even = _mm_srli_epi32(even, 8);
+    odd = _mm_srli_epi32(odd, 8);
+  }
+  const __m128i heights = _mm_or_si128(even, _mm_slli_epi32(odd, 16));
+  return _mm_sub_epi16(
+      heights, _mm_subs_epu16(
+                   heights, _mm_set1_epi16(static_cast<int16_t>(kMaxHeight))));
+}
+
 // Eight quotients of 0 to 2^31 - 1 (four in low, four in high) as 16-bit
 // heights, each limited to kMaxHeight as LimitHeight does. SSE2 packs and
 // compares 16-bit lanes as signed, so the values are moved down by 2^15

@@ -111,7 +111,9 @@ int32_t RowMismatches(const Span& span, int32_t lines, std::mt19937* random,
 }
 
 // Column pass: M rows of `columns` random heights, into N rows, each row
-// with slack; the scratch row has guards and dirty contents.
+// with slack; the scratch row has guards and dirty contents. Some rows hold
+// values above the row pass's 65280, up to 65535, so that the height limit
+// has something to do.
 int32_t ColumnMismatches(const Span& span, int32_t columns,
                          std::mt19937* random) {
   const BlurSpanPlan plan = PlanOf(span);
@@ -119,7 +121,7 @@ int32_t ColumnMismatches(const Span& span, int32_t columns,
   std::vector<uint16_t> source = Filled<uint16_t>(
       static_cast<size_t>(span.length) * pitch + 2 * kGuard, kGuard16);
   std::uniform_int_distribution<int32_t> height(0, 65280);
-  std::uniform_int_distribution<int32_t> kind(0, 3);
+  std::uniform_int_distribution<int32_t> kind(0, 5);
   for (int32_t y = 0; y < span.length; ++y) {
     const int32_t pattern = kind(*random);
     for (int32_t x = 0; x < pitch; ++x) {
@@ -128,6 +130,10 @@ int32_t ColumnMismatches(const Span& span, int32_t columns,
         value = value < 32640 ? 0 : 65280;
       } else if (pattern == 2 && x < columns) {
         value = 65280;
+      } else if (pattern == 3 && x < columns) {
+        value = 65535;
+      } else if (pattern == 4) {
+        value += value / 256;  // 0 to 65535
       }
       source[kGuard + static_cast<size_t>(y) * pitch + x] =
           static_cast<uint16_t>(value);

@@ -28,13 +28,23 @@ inline __m128i Load8(const uint16_t* p) {
 // The eight windows from column j on, as their three rows from column j;
 // together they read columns j to j + 9. Each use loads the eight columns it
 // needs (row + k: columns j + k to j + k + 7) from the first level of the
-// cache, where a build with eight vector registers would otherwise store the
-// loaded vectors on the stack and read them back.
+// cache.
 struct EightWindows {
   const uint16_t* top;
   const uint16_t* middle;
   const uint16_t* bottom;
 };
+
+// A build with eight vector registers, left to itself, keeps the rows one
+// half of a block loaded for the other, storing them on the stack and
+// reading them back. Past this compiler barrier each half loads its own
+// columns afresh, which measures faster there; with sixteen registers the
+// loads are shared to good effect, and nothing is done.
+inline void LoadRowsAfresh() {
+#if defined(__GNUC__) && defined(__i386__)
+  asm volatile("" ::: "memory");
+#endif
+}
 
 // Whether every element the eight windows read equals the top row's first.
 inline bool Uniform(const EightWindows& w) {
@@ -88,9 +98,11 @@ inline bool ShadeEight(const EightWindows& w, const ShadeLanes& light,
   const __m128i zero = _mm_setzero_si128();
   __m128i flatLow;
   __m128i flatHigh;
+  LoadRowsAfresh();
   const __m128i levelsLow = WindowLevels<kFlatSettles>(
       w, [zero](__m128i v) { return _mm_unpacklo_epi16(v, zero); }, light,
       estimate, &flatLow);
+  LoadRowsAfresh();
   const __m128i levelsHigh = WindowLevels<kFlatSettles>(
       w, [zero](__m128i v) { return _mm_unpackhi_epi16(v, zero); }, light,
       estimate, &flatHigh);

@@ -61,25 +61,28 @@ inline __m128i ExactPairLevels(__m128d dot, __m128d length) {
 }
 
 // The single-precision estimate's constants, 256 times the scale of the
-// plain loop's (a power of two, so every rounding is the same): 256 dot =
-// gy ly + gx lx + 256 zTerm and 65536 length = gy gy + gx gx + 65536 zSquared
-// have the same quotient of dot and square root.
+// plain loop's for the length and 128 times for the dot (powers of two, so
+// every rounding is the same): 128 dot = (gy ly + gx lx) / 2 + 128 zTerm and
+// 65536 length = gy gy + gx gx + 65536 zSquared give half the quotient of dot
+// and square root, which the estimate's Newton step doubles back.
 struct ShadeEstimate {
   bool usable;  // false: every window takes the double steps
   // zSquared > 0 and the estimate of a flat window (gx = gy = 0), the same
   // for every one, settles a level by itself: QuadLevels<true> then needs
   // neither the raised length nor the flat mask.
   bool flatSettles;
-  __m128 lx;        // lightX
-  __m128 ly;        // lightY
-  __m128 zTerm;     // 256 lightZTerm
+  __m128 lx;        // lightX / 2
+  __m128 ly;        // lightY / 2
+  __m128 zTerm;     // 128 lightZTerm
   __m128 zSquared;  // 65536 normalZSquared
   __m128 margin;    // m, see QuadLevels
 };
 
 // The estimate's quotient e = dot / sqrt(length) of four windows from their
 // slope sums x and y in single precision, with kRaise a length raised to at
-// least 1 (see QuadLevels).
+// least 1 (see QuadLevels). No division: r, the reciprocal square root of the
+// length, and one Newton step, r (3 - length r r) = 2 / sqrt(length) nearly,
+// times half the dot.
 template <bool kRaise>
 SHADE_ALWAYS_INLINE __m128 EstimatedQuotients(__m128 x, __m128 y,
                                               const ShadeEstimate& estimate) {
@@ -91,7 +94,10 @@ SHADE_ALWAYS_INLINE __m128 EstimatedQuotients(__m128 x, __m128 y,
   if constexpr (kRaise) {
     length = _mm_max_ps(length, _mm_set1_ps(1.0f));
   }
-  return _mm_div_ps(dot, _mm_sqrt_ps(length));
+  const __m128 root = _mm_rsqrt_ps(length);
+  const __m128 step =
+      _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(length, _mm_mul_ps(root, root)));
+  return _mm_mul_ps(_mm_mul_ps(dot, root), step);
 }
 
 // trunc(e - m) of each lane, and in `settled` an all-ones lane where
@@ -113,14 +119,19 @@ constexpr double kSingleRoundoff = 0x1p-24;
 //   dot:    the products, their sum and the converted constants are off by
 //           at most 4.2 u P + 2.1 u |zTerm| in all;
 //   length: a sum of terms of one sign (zSquared >= 0), off by at most
-//           3.1 u of itself, so its square root by 1.6 u, rounded by u more;
-//   e:      the division a last u.
+//           3.1 u of itself, which moves 1 / sqrt(length) by 1.6 u;
+//   e:      r = (1 + a) / sqrt(length) with |a| <= 1.5 x 2^-12 (the
+//           instruction's stated bound), so the Newton step's exact value
+//           r (3 - length r r) = (2 / sqrt(length)) (1 - 1.5 a^2 - 0.5 a^3)
+//           is within 3.4 u of 2 / sqrt(length); its roundings (r r, the
+//           product with the length, which is near 1, the subtraction from
+//           3, the product with the dot and the last one) add 4.1 u.
 // Since sqrt(length) >= |f| and >= sqrt(zSquared), the dot's error over
 // the square root is at most 4.3 u (|lx| + |ly|) + 2.2 u |zTerm| /
 // sqrt(zSquared) (nothing where zTerm is 0), and the relative errors add
-// 3.7 u of q <= 258; q itself is within 2^-51 q of the exact quotient. A
+// 9.2 u of q <= 258; q itself is within 2^-51 q of the exact quotient. A
 // negative zSquared, or a margin of 1/8 or more, makes no estimate. The
-// last term alone makes m at least 2 x 3.7 x 258 u > 2^-15, which the
+// last term alone makes m at least 2 x 9.2 x 258 u > 2^-15, which the
 // settling test of QuadLevels needs.
 inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
                                           int32_t lightY,
@@ -143,15 +154,15 @@ inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
     return estimate;
   }
   const double bound =
-      u * (4.3 * (lx + ly) + 2.2 * vertical + 3.7 * 258.0) + 258.0 * 0x1p-51;
+      u * (4.3 * (lx + ly) + 2.2 * vertical + 9.2 * 258.0) + 258.0 * 0x1p-51;
   const double margin = 2.0 * bound;
   if (!(margin < 0.125)) {
     return estimate;
   }
   estimate.usable = true;
-  estimate.lx = _mm_set1_ps(static_cast<float>(lightX));
-  estimate.ly = _mm_set1_ps(static_cast<float>(lightY));
-  estimate.zTerm = _mm_set1_ps(static_cast<float>(256.0 * lightZTerm));
+  estimate.lx = _mm_set1_ps(static_cast<float>(0.5 * lightX));
+  estimate.ly = _mm_set1_ps(static_cast<float>(0.5 * lightY));
+  estimate.zTerm = _mm_set1_ps(static_cast<float>(128.0 * lightZTerm));
   estimate.zSquared = _mm_set1_ps(static_cast<float>(65536.0 * normalZSquared));
   // Rounded up, so the margin stays at least 2 bounds.
   estimate.margin = _mm_set1_ps(static_cast<float>(margin * (1.0 + 4 * u)));

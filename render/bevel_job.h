@@ -62,7 +62,17 @@ HostError ExtractAlphaMapPlain(const LayerImage* image, uint8_t* alphaMap);
 // alpha plane[y * w + x]; the last column and the last row get alpha 0 and
 // keep their colour bytes. The colour's own alpha is never written.
 // Returns 0.
+//
+// A layer of kStreamedLayerBytes or more is more than a cache keeps around
+// the job's maps (a 3840 x 2160 layer is 33 MB), so its rows are written
+// with streaming stores, which do not read the lines they fill; a smaller
+// one, which the host may find in the cache, with ordinary stores.
+// WriteBevelLayerStreaming streams whatever the size (the plain loop without
+// SSE2).
+constexpr size_t kStreamedLayerBytes = size_t{24} << 20;
 HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
                           LayerImage* output);
+HostError WriteBevelLayerStreaming(const uint8_t* plane, const Pixel8* color,
+                                   LayerImage* output);
 HostError WriteBevelLayerPlain(const uint8_t* plane, const Pixel8* color,
                                LayerImage* output);

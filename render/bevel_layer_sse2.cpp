@@ -49,8 +49,39 @@ HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap) {
   return kHostOk;
 }
 
-HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
-                          LayerImage* output) {
+template <bool kStream>
+static inline void StorePixels(uint8_t* bytes, __m128i pixels) {
+  if constexpr (kStream) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(bytes), pixels);
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), pixels);
+  }
+}
+
+// Sixteen pixels of colour with their alphas from the plane, into 64 bytes
+// of the row; with kStream, which needs them on a 16-byte boundary, past the
+// cache.
+template <bool kStream>
+static inline void WriteSixteenPixels(const uint8_t* shade, __m128i colour,
+                                      uint8_t* bytes) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphas =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade));
+  const __m128i low = _mm_unpacklo_epi8(alphas, zero);
+  const __m128i high = _mm_unpackhi_epi8(alphas, zero);
+  StorePixels<kStream>(bytes,
+                       _mm_or_si128(_mm_unpacklo_epi16(low, zero), colour));
+  StorePixels<kStream>(bytes + 16,
+                       _mm_or_si128(_mm_unpackhi_epi16(low, zero), colour));
+  StorePixels<kStream>(bytes + 32,
+                       _mm_or_si128(_mm_unpacklo_epi16(high, zero), colour));
+  StorePixels<kStream>(bytes + 48,
+                       _mm_or_si128(_mm_unpackhi_epi16(high, zero), colour));
+}
+
+template <bool kStream>
+static HostError WriteLayer(const uint8_t* plane, const Pixel8* color,
+                            LayerImage* output) {
   const int32_t w = output->width;
   const int32_t h = output->height;
   if (w <= 0 || h <= 0) {
@@ -62,42 +93,64 @@ HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
   const uint8_t blue = color->blue;
   const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(
       (uint32_t{red} << 8) | (uint32_t{green} << 16) | (uint32_t{blue} << 24)));
-  const __m128i zero = _mm_setzero_si128();
   for (int32_t y = 0; y < h - 1; ++y) {
     uint8_t* row = RowOf(output, y);
+    Pixel8* pixel = reinterpret_cast<Pixel8*>(row);
     const uint8_t* shade =
         plane + static_cast<size_t>(y) * static_cast<size_t>(w);
-    int32_t x = 0;
-    for (; x + 16 <= w - 1; x += 16) {
-      const __m128i alphas =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x));
-      const __m128i low = _mm_unpacklo_epi8(alphas, zero);
-      const __m128i high = _mm_unpackhi_epi8(alphas, zero);
-      __m128i* pixels = reinterpret_cast<__m128i*>(row + 4 * x);
-      _mm_storeu_si128(pixels,
-                       _mm_or_si128(_mm_unpacklo_epi16(low, zero), colour));
-      _mm_storeu_si128(pixels + 1,
-                       _mm_or_si128(_mm_unpackhi_epi16(low, zero), colour));
-      _mm_storeu_si128(pixels + 2,
-                       _mm_or_si128(_mm_unpacklo_epi16(high, zero), colour));
-      _mm_storeu_si128(pixels + 3,
-                       _mm_or_si128(_mm_unpackhi_epi16(high, zero), colour));
-    }
-    Pixel8* pixel = reinterpret_cast<Pixel8*>(row);
-    for (; x < w - 1; ++x) {
+    const auto writeOne = [&](int32_t x) {
       pixel[x].alpha = shade[x];
       pixel[x].red = red;
       pixel[x].green = green;
       pixel[x].blue = blue;
+    };
+    int32_t x = 0;
+    // Streamed where the row's pixels can reach a 16-byte boundary: one
+    // pixel at a time up to it.
+    if (kStream && (reinterpret_cast<uintptr_t>(row) & 3) == 0) {
+      for (; x < w - 1 && (reinterpret_cast<uintptr_t>(row + 4 * x) & 15) != 0;
+           ++x) {
+        writeOne(x);
+      }
+      for (; x + 16 <= w - 1; x += 16) {
+        WriteSixteenPixels<true>(shade + x, colour, row + 4 * x);
+      }
+    }
+    for (; x + 16 <= w - 1; x += 16) {
+      WriteSixteenPixels<false>(shade + x, colour, row + 4 * x);
+    }
+    for (; x < w - 1; ++x) {
+      writeOne(x);
     }
     // The last column keeps its colour bytes; shade[w - 1] is not used.
     pixel[w - 1].alpha = 0;
+  }
+  if constexpr (kStream) {
+    // The streamed rows are ordered before every store that follows.
+    _mm_sfence();
   }
   Pixel8* last = reinterpret_cast<Pixel8*>(RowOf(output, h - 1));
   for (int32_t x = 0; x < w; ++x) {
     last[x].alpha = 0;
   }
   return kHostOk;
+}
+
+HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
+                          LayerImage* output) {
+  const int32_t w = output->width;
+  const int32_t h = output->height;
+  if (w > 0 && h > 0 &&
+      static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(Pixel8) >=
+          kStreamedLayerBytes) {
+    return WriteLayer<true>(plane, color, output);
+  }
+  return WriteLayer<false>(plane, color, output);
+}
+
+HostError WriteBevelLayerStreaming(const uint8_t* plane, const Pixel8* color,
+                                   LayerImage* output) {
+  return WriteLayer<true>(plane, color, output);
 }
 
 #else  // no SSE2: the plain loops
@@ -108,6 +161,11 @@ HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap) {
 
 HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
                           LayerImage* output) {
+  return WriteBevelLayerPlain(plane, color, output);
+}
+
+HostError WriteBevelLayerStreaming(const uint8_t* plane, const Pixel8* color,
+                                   LayerImage* output) {
   return WriteBevelLayerPlain(plane, color, output);
 }
 

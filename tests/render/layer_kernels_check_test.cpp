@@ -1,9 +1,9 @@
 // The job's vectorised alpha extraction and layer write against the plain
 // loops, byte for byte: every width up to past three vectors, rows in either
 // direction with slack between them, random pixels, guard bytes around the
-// image and the maps. The streamed zeroing of the job's buffers: every byte
-// of the buffer and none beside it, at every start and length around its
-// steps.
+// image and the maps, the layer written with ordinary and with streaming
+// stores. The streamed zeroing of the job's buffers: every byte of the
+// buffer and none beside it, at every start and length around its steps.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,19 +18,22 @@ constexpr int32_t kGuard = 64;  // guard bytes before and after each buffer
 constexpr int32_t kRowSlack = 12;
 constexpr uint8_t kMark = 0xA5;
 
-// An image of random pixels inside guards; rows go down memory or up it.
+// An image of random pixels inside guards; rows go down memory or up it,
+// and start `shift` bytes past a 4-byte boundary.
 struct TestImage {
   std::vector<uint8_t> memory;
   LayerImage view{};
 
-  TestImage(int32_t w, int32_t h, bool upward, std::mt19937* random) {
+  TestImage(int32_t w, int32_t h, bool upward, std::mt19937* random,
+            int32_t shift = 0) {
     const int32_t rowBytes = 4 * w + kRowSlack;
-    memory.assign(static_cast<size_t>(rowBytes) * h + 2 * kGuard, kMark);
+    memory.assign(static_cast<size_t>(rowBytes) * h + 2 * kGuard + shift,
+                  kMark);
     std::uniform_int_distribution<int32_t> byte(0, 255);
     for (size_t k = kGuard; k + kGuard < memory.size(); ++k) {
       memory[k] = static_cast<uint8_t>(byte(*random));
     }
-    uint8_t* first = memory.data() + kGuard;
+    uint8_t* first = memory.data() + kGuard + shift;
     if (upward) {
       first += static_cast<size_t>(rowBytes) * (h - 1);
     }
@@ -59,37 +62,64 @@ TEST(LayerKernelsCheck, AlphaExtractionMatchesThePlainLoop) {
   }
 }
 
+// The layer written by `write` and by the plain loop into copies of one
+// random image, from one random plane (with random values in its slack
+// column) and colour: whether every byte of the two, guards included, is
+// the same.
+using LayerWrite = HostError (*)(const uint8_t*, const Pixel8*, LayerImage*);
+
+bool WritesAsThePlainLoop(LayerWrite write, int32_t w, int32_t h, bool upward,
+                          int32_t shift, std::mt19937* random) {
+  std::uniform_int_distribution<int32_t> byte(0, 255);
+  std::vector<uint8_t> plane(static_cast<size_t>(w) * h + 2 * kGuard, kMark);
+  for (size_t k = kGuard; k + kGuard < plane.size(); ++k) {
+    plane[k] = static_cast<uint8_t>(byte(*random));
+  }
+  const Pixel8 color = {
+      static_cast<uint8_t>(byte(*random)), static_cast<uint8_t>(byte(*random)),
+      static_cast<uint8_t>(byte(*random)), static_cast<uint8_t>(byte(*random))};
+  TestImage plain(w, h, upward, random, shift);
+  TestImage fast = plain;
+  fast.view.pixels = reinterpret_cast<Pixel8*>(
+      fast.memory.data() +
+      (reinterpret_cast<uint8_t*>(plain.view.pixels) - plain.memory.data()));
+  EXPECT_EQ(WriteBevelLayerPlain(plane.data() + kGuard, &color, &plain.view),
+            0);
+  EXPECT_EQ(write(plane.data() + kGuard, &color, &fast.view), 0);
+  return plain.memory == fast.memory;
+}
+
+// Both forms: the ordinary stores, and the streaming ones on rows that start
+// at every offset from a 16-byte boundary (kRowSlack moves each row by 12
+// more) and on rows off the pixels' 4-byte boundary, which they leave to the
+// ordinary stores.
 TEST(LayerKernelsCheck, LayerWriteMatchesThePlainLoop) {
   std::mt19937 random(7402);
-  std::uniform_int_distribution<int32_t> byte(0, 255);
-  for (const bool upward : {false, true}) {
-    for (int32_t w = 1; w <= 53; ++w) {
-      for (int32_t h = 1; h <= 3; ++h) {
-        // The plane with a guard, and random values in its slack column.
-        std::vector<uint8_t> plane(static_cast<size_t>(w) * h + 2 * kGuard,
-                                   kMark);
-        for (size_t k = kGuard; k + kGuard < plane.size(); ++k) {
-          plane[k] = static_cast<uint8_t>(byte(random));
+  for (const LayerWrite write : {&WriteBevelLayer, &WriteBevelLayerStreaming}) {
+    for (const int32_t shift : {0, 1, 2, 3}) {
+      for (const bool upward : {false, true}) {
+        for (int32_t w = 1; w <= 53; ++w) {
+          for (int32_t h = 1; h <= 4; ++h) {
+            EXPECT_TRUE(
+                WritesAsThePlainLoop(write, w, h, upward, shift, &random))
+                << "streamed " << (write == &WriteBevelLayerStreaming) << ", w "
+                << w << ", h " << h << ", upward " << upward << ", shift "
+                << shift;
+          }
         }
-        const Pixel8 color = {static_cast<uint8_t>(byte(random)),
-                              static_cast<uint8_t>(byte(random)),
-                              static_cast<uint8_t>(byte(random)),
-                              static_cast<uint8_t>(byte(random))};
-        TestImage plain(w, h, upward, &random);
-        TestImage fast = plain;
-        fast.view.pixels = reinterpret_cast<Pixel8*>(
-            fast.memory.data() +
-            (reinterpret_cast<uint8_t*>(plain.view.pixels) -
-             plain.memory.data()));
-        EXPECT_EQ(
-            WriteBevelLayerPlain(plane.data() + kGuard, &color, &plain.view),
-            0);
-        EXPECT_EQ(WriteBevelLayer(plane.data() + kGuard, &color, &fast.view),
-                  0);
-        EXPECT_EQ(plain.memory, fast.memory)
-            << "w " << w << ", h " << h << ", upward " << upward;
       }
     }
+  }
+}
+
+// Two rows on each side of the size from which the layer is streamed.
+TEST(LayerKernelsCheck, LayerWriteMatchesOnBothSidesOfStreaming) {
+  std::mt19937 random(7403);
+  const int32_t w = static_cast<int32_t>(kStreamedLayerBytes / 8);
+  for (const int32_t width : {w - 1, w, w + 5}) {
+    EXPECT_TRUE(
+        WritesAsThePlainLoop(&WriteBevelLayer, width, 2, false, 0, &random))
+        << "w " << width;
   }
 }
 

@@ -46,17 +46,30 @@ inline void LoadRowsAfresh() {
 #endif
 }
 
-// Whether every element the eight windows read equals the top row's first.
-inline bool Uniform(const EightWindows& w) {
+// Whether every element the eight windows read equals the top row's first;
+// that element in every lane of *value.
+inline bool Uniform(const EightWindows& w, __m128i* value) {
   const __m128i first = Load8(w.top);
-  const __m128i value = _mm_shufflelo_epi16(first, 0);
-  const __m128i all = _mm_unpacklo_epi64(value, value);
+  const __m128i low = _mm_shufflelo_epi16(first, 0);
+  const __m128i all = _mm_unpacklo_epi64(low, low);
+  *value = all;
   __m128i differ = _mm_xor_si128(first, all);
   differ = _mm_or_si128(differ, _mm_xor_si128(Load8(w.top + 2), all));
   differ = _mm_or_si128(differ, _mm_xor_si128(Load8(w.middle), all));
   differ = _mm_or_si128(differ, _mm_xor_si128(Load8(w.middle + 2), all));
   differ = _mm_or_si128(differ, _mm_xor_si128(Load8(w.bottom), all));
   differ = _mm_or_si128(differ, _mm_xor_si128(Load8(w.bottom + 2), all));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(differ, _mm_setzero_si128())) ==
+         0xFFFF;
+}
+
+// The same for the block after a uniform one of the given value: its first
+// two columns were that block's last two, so only columns j + 2 to j + 9 of
+// the three rows are left to compare.
+inline bool StillUniform(const EightWindows& w, __m128i value) {
+  __m128i differ = _mm_xor_si128(Load8(w.top + 2), value);
+  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(w.middle + 2), value));
+  differ = _mm_or_si128(differ, _mm_xor_si128(Load8(w.bottom + 2), value));
   return _mm_movemask_epi8(_mm_cmpeq_epi16(differ, _mm_setzero_si128())) ==
          0xFFFF;
 }
@@ -129,7 +142,8 @@ inline bool ShadeEight(const EightWindows& w, const ShadeLanes& light,
 // block reads columns j to j + 9, within the loop's reach of columns + 1 for
 // j + 8 <= columns. The flat test only pays where blocks are flat: after a
 // block that was not, the next is shaded without it (a flat block shades to
-// zeros in both planes either way).
+// zeros in both planes either way); after one that was, it compares only
+// the columns that block did not cover.
 template <bool kFlatSettles>
 void ShadeRows(const uint16_t* heightMap, uint8_t* highlightPlane,
                uint8_t* shadowPlane, int32_t rows, int32_t columns,
@@ -145,13 +159,18 @@ void ShadeRows(const uint16_t* heightMap, uint8_t* highlightPlane,
         highlightPlane + static_cast<ptrdiff_t>(i) * planePitch;
     uint8_t* shadow = shadowPlane + static_cast<ptrdiff_t>(i) * planePitch;
     bool test = true;
+    bool uniformBefore = false;  // the block before was uniform, of `value`
+    __m128i value = nothing;
     int32_t j = 0;
     for (; j + 8 <= columns; j += 8) {
       const EightWindows w = {top + j, middle + j, bottom + j};
-      if (test && Uniform(w)) {
+      if (test &&
+          (uniformBefore ? StillUniform(w, value) : Uniform(w, &value))) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(highlight + j), nothing);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(shadow + j), nothing);
+        uniformBefore = true;
       } else {
+        uniformBefore = false;
         test = !ShadeEight<kFlatSettles>(w, lanes, estimate, highlight + j,
                                          shadow + j);
       }

@@ -1,7 +1,8 @@
 // The vectorised shading loop against the plain one, byte for byte: random
-// height maps with flat areas, ramps, small steps and the whole 16-bit range,
-// every remainder of eight columns, several lights and depths, guard bytes
-// around both planes and a height map no larger than the loop may read.
+// height maps with flat areas short and long, ramps, small steps and the
+// whole 16-bit range, every remainder of eight columns, several lights and
+// depths, guard bytes around both planes and a height map no larger than the
+// loop may read.
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -18,7 +19,14 @@ constexpr int32_t kGuard = 24;   // guard bytes before and after each plane
 constexpr uint8_t kMark = 0xA5;  // odd and not 255: never a shaded value
 constexpr int32_t kPlaneSlack = 3;
 
-enum class Terrain { kRandom, kFlatPatches, kSmallSteps, kEdges, kFullRange };
+enum class Terrain {
+  kRandom,
+  kFlatPatches,
+  kLongFlats,
+  kSmallSteps,
+  kEdges,
+  kFullRange
+};
 
 uint16_t HeightOf(Terrain terrain, int32_t x, int32_t y, std::mt19937* random) {
   std::uniform_int_distribution<int32_t> any(0, 65535);
@@ -31,6 +39,11 @@ uint16_t HeightOf(Terrain terrain, int32_t x, int32_t y, std::mt19937* random) {
       return static_cast<uint16_t>(percent(*random) < 4
                                        ? any(*random) % 65281
                                        : 65280 * ((x / 11 + y / 3) & 1));
+    case Terrain::kLongFlats:
+      // One value over runs of many blocks, ended by a stray element in any
+      // row and column.
+      return static_cast<uint16_t>(
+          any(*random) < 200 ? 20000 + percent(*random) + 1 : 20000);
     case Terrain::kSmallSteps:
       // Flat windows next to windows tilted by the least amounts.
       return static_cast<uint16_t>(
@@ -91,9 +104,9 @@ int32_t Mismatches(Terrain terrain, int32_t rows, int32_t columns,
   return mismatches;
 }
 
-const Terrain kTerrains[] = {Terrain::kRandom, Terrain::kFlatPatches,
-                             Terrain::kSmallSteps, Terrain::kEdges,
-                             Terrain::kFullRange};
+const Terrain kTerrains[] = {Terrain::kRandom,    Terrain::kFlatPatches,
+                             Terrain::kLongFlats, Terrain::kSmallSteps,
+                             Terrain::kEdges,     Terrain::kFullRange};
 
 TEST(ShadeKernelsCheck, MatchesThePlainLoopOnEveryWidth) {
   std::mt19937 random(7301);

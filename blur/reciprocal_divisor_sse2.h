@@ -117,14 +117,22 @@ inline HighProductLanes PrepareHighProductLanes(int32_t divisor) {
                           k};
 }
 
-// M times lanes 0 and 2 of a, then times lanes 1 and 3, as 64-bit products:
-// floor(M a / 2^32) of lanes 0 and 2 lies in lanes 1 and 3 of the first,
-// that of lanes 1 and 3 in lanes 1 and 3 of the second.
-inline void HighProducts(__m128i multiplier, __m128i a, __m128* evenLanes,
-                         __m128* oddLanes) {
-  *evenLanes = _mm_castsi128_ps(_mm_mul_epu32(a, multiplier));
-  *oddLanes =
-      _mm_castsi128_ps(_mm_mul_epu32(_mm_srli_epi64(a, 32), multiplier));
+// M times every lane of a and of b, as 64-bit products: floor(M x / 2^32)
+// of lanes 0 and 2 of x lies in lanes 1 and 3 of x02, that of lanes 1 and 3
+// in lanes 1 and 3 of x13.
+struct HighProducts {
+  __m128 a02;
+  __m128 a13;
+  __m128 b02;
+  __m128 b13;
+};
+
+inline HighProducts HighProductsOf(__m128i multiplier, __m128i a, __m128i b) {
+  const auto times = [multiplier](__m128i x) {
+    return _mm_castsi128_ps(_mm_mul_epu32(x, multiplier));
+  };
+  return HighProducts{times(a), times(_mm_srli_epi64(a, 32)), times(b),
+                      times(_mm_srli_epi64(b, 32))};
 }
 
 // Lanes 1 and 3 of a, then of b: the high halves of four products.
@@ -143,16 +151,11 @@ inline __m128i HighHalves(__m128 a, __m128 b) {
 // into it, so that floor(M N / 2^32) is the quotient itself.
 BLUR_ALWAYS_INLINE __m128i InterleavedHighQuotients(__m128i multiplier,
                                                     __m128i even, __m128i odd) {
-  __m128 e02;
-  __m128 e13;
-  __m128 o02;
-  __m128 o13;
-  HighProducts(multiplier, even, &e02, &e13);
-  HighProducts(multiplier, odd, &o02, &o13);
+  const HighProducts p = HighProductsOf(multiplier, even, odd);
   // Outputs 0, 4, 2, 6 and 1, 5, 3, 7: paired into 0 1 4 5 2 3 6 7, then
   // the middle two 32-bit lanes swapped.
-  const __m128i pairs = _mm_or_si128(HighHalves(e02, e13),
-                                     _mm_slli_epi32(HighHalves(o02, o13), 16));
+  const __m128i pairs = _mm_or_si128(
+      HighHalves(p.a02, p.a13), _mm_slli_epi32(HighHalves(p.b02, p.b13), 16));
   return _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
@@ -165,14 +168,9 @@ BLUR_ALWAYS_INLINE __m128i InterleavedHighQuotients(__m128i multiplier,
 template <bool kMoveDown>
 BLUR_ALWAYS_INLINE __m128i OrderedHighQuotients(__m128i multiplier, __m128i low,
                                                 __m128i high) {
-  __m128 low02;
-  __m128 low13;
-  __m128 high02;
-  __m128 high13;
-  HighProducts(multiplier, low, &low02, &low13);
-  HighProducts(multiplier, high, &high02, &high13);
-  __m128i even = HighHalves(low02, high02);  // columns 0, 2, 4, 6
-  __m128i odd = HighHalves(low13, high13);   // columns 1, 3, 5, 7
+  const HighProducts p = HighProductsOf(multiplier, low, high);
+  __m128i even = HighHalves(p.a02, p.b02);  // columns 0, 2, 4, 6
+  __m128i odd = HighHalves(p.a13, p.b13);   // columns 1, 3, 5, 7
   if constexpr (kMoveDown) {
     even = _mm_srli_epi32(even, 8);
     odd = _mm_srli_epi32(odd, 8);

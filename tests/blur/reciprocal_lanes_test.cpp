@@ -26,6 +26,18 @@ __m128i TimesDivisor(__m128i q, __m128i d) {
                             _mm_shuffle_epi32(odd, 0x08));
 }
 
+// The lanes of *bad that are set, counted, and *bad cleared.
+int64_t TakeBadLanes(__m128i* bad) {
+  alignas(16) int32_t flags[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(flags), *bad);
+  *bad = _mm_setzero_si128();
+  int64_t count = 0;
+  for (const int32_t flag : flags) {
+    count += flag != 0;
+  }
+  return count;
+}
+
 // Dividends first, first + 1, ... through last (within 0 to 65280 d), four
 // at a time, checked against the definition of the truncated quotient,
 // q d <= n < (q + 1) d, in the lanes themselves so that billions stay cheap.
@@ -50,12 +62,7 @@ int64_t LaneMismatchesOver(int32_t divisor, int32_t first, int32_t last) {
     bad = _mm_or_si128(bad, _mm_cmpgt_epi32(remainder, largestRemainder));
     n = _mm_add_epi32(n, _mm_set1_epi32(4));
     if ((i & 0xFFFF) == 0xFFFF || i + 1 == total) {
-      alignas(16) int32_t flags[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(flags), bad);
-      for (int32_t lane = 0; lane < 4; ++lane) {
-        mismatches += flags[lane] != 0;
-      }
-      bad = zero;
+      mismatches += TakeBadLanes(&bad);
     }
   }
   return mismatches;
@@ -139,12 +146,7 @@ int64_t OrderedHighMismatches(int32_t divisor) {
     low = _mm_add_epi32(low, _mm_set1_epi32(8));
     high = _mm_add_epi32(high, _mm_set1_epi32(8));
     if ((first & 0x7FFFF) == 0 || first + 8 > last) {
-      alignas(16) int32_t flags[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(flags), bad);
-      for (int32_t lane = 0; lane < 4; ++lane) {
-        mismatches += flags[lane] != 0;
-      }
-      bad = zero;
+      mismatches += TakeBadLanes(&bad);
     }
   }
   return mismatches;

@@ -203,7 +203,9 @@ inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
 //
 // Without kFlatSettles, a flat lane's length is raised to 1 (zSquared may be
 // 0, and every sloped lane's length is at least 1 already), so that no lane
-// divides 0 by 0, and flat lanes count as settled whatever their estimate.
+// takes the reciprocal square root of 0 and multiplies its infinity by 0 (an
+// invalid operation the plain loop never performs), and flat lanes count as
+// settled whatever their estimate.
 template <bool kFlatSettles>
 SHADE_ALWAYS_INLINE __m128i QuadLevels(__m128i gx, __m128i gy, __m128i flat,
                                        const ShadeLanes& light,

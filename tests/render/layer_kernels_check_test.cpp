@@ -90,9 +90,9 @@ bool WritesAsThePlainLoop(LayerWrite write, int32_t w, int32_t h, bool upward,
 }
 
 // Both forms: the ordinary stores, and the streaming ones on rows that start
-// at every offset from a 16-byte boundary (kRowSlack moves each row by 12
-// more) and on rows off the pixels' 4-byte boundary, which they leave to the
-// ordinary stores.
+// at each of the four 4-byte offsets from a 16-byte boundary (kRowSlack moves
+// each row by 12 more) and on rows off the pixels' 4-byte boundary, which
+// they leave to the ordinary stores.
 TEST(LayerKernelsCheck, LayerWriteMatchesThePlainLoop) {
   std::mt19937 random(7402);
   for (const LayerWrite write : {&WriteBevelLayer, &WriteBevelLayerStreaming}) {

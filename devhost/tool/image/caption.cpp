@@ -175,10 +175,6 @@ void BlendCoverage(const CoverageMask& mask, int32_t x, int32_t y, Pixel8 color,
   }
 }
 
-int32_t CaptionBandHeight(int32_t tileHeight) {
-  return std::clamp(tileHeight / 12, 16, 64);
-}
-
 bool DrawCaptionBand(std::string_view text, int32_t x, int32_t y, int32_t width,
                      int32_t height, Pixel8 band, Pixel8 ink, Image* image,
                      std::string* why) {

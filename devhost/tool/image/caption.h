@@ -54,8 +54,4 @@ bool DrawCaptionBand(std::string_view text, int32_t x, int32_t y, int32_t width,
                      int32_t height, Pixel8 band, Pixel8 ink, Image* image,
                      std::string* why);
 
-// The band height that suits a picture `tileHeight` pixels tall: about a
-// twelfth of it, at least 16 and at most 64 pixels.
-int32_t CaptionBandHeight(int32_t tileHeight);
-
 }  // namespace devhost

@@ -11,10 +11,12 @@ all: test
 setup:
 	@bash tools/setup.sh
 
-# The Windows build links libspng, cross-built from Debian's source package
-# into build/windows/deps and kept there (a finished build is not redone).
+# The Windows build links libspng and FreeType, cross-built from Debian's
+# source packages into build/windows/deps and kept there (a finished build
+# is not redone).
 windows-deps: setup
 	@JOBS=$(JOBS) bash tools/build-spng-mingw.sh
+	@JOBS=$(JOBS) bash tools/build-freetype-mingw.sh
 
 # A test stopped by its time limit (wine can leave a program hanging before
 # it starts) runs once more; a failure is a failure.

@@ -11,6 +11,8 @@ packages=(
   cmake ninja-build g++ clang-format
   libgtest-dev googletest libbenchmark-dev
   libspng-dev libcli11-dev pkg-config
+  # devhost's captions: FreeType, and the face built into devhost.
+  libfreetype-dev fonts-dejavu-core
 )
 if [ "${1:-all}" != native ]; then
   packages+=(

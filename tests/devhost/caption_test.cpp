@@ -9,6 +9,7 @@
 #include <string>
 
 #include "devhost/tool/composite.h"
+#include "devhost/tool/image/sheet_tile.h"
 
 namespace {
 
@@ -250,6 +251,61 @@ TEST(DrawCaptionBand, ShrinksTextToFitAcross) {
   EXPECT_GT(roomy, 15);
   EXPECT_LT(tight, roomy * 2 / 3);
   EXPECT_GT(tight, 4);
+}
+
+TEST(PlaceCaptionedTile, TileAndBandInTheirCellOnly) {
+  // Five tiles in rows of three: the last row is partly filled, and the
+  // second tile is the defaults'.
+  const std::vector<devhost::TileFrame> frames(
+      5, devhost::TileFrame{40, 30, 5, 5});
+  devhost::SheetLayout layout;
+  std::string why;
+  ASSERT_TRUE(devhost::PlanSheet(frames, 3, 8, true,
+                                 devhost::PictureLimits{30000, 1 << 26},
+                                 &layout, &why));
+  const devhost::FrameColors colors = devhost::FrameColorsFor({});
+  Image sheet = devhost::FrameImage(layout, colors);
+  const Image frame = sheet;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    Image tile = Image::Blank(layout.tileWidth, layout.tileHeight);
+    for (Pixel8& p : tile.pixels) {
+      p = Pixel8{255, uint8_t(100 + i), 200, 7};
+    }
+    ASSERT_TRUE(devhost::PlaceCaptionedTile(layout, i, tile,
+                                            "blur=" + std::to_string(i), i == 1,
+                                            colors, &sheet, &why))
+        << why;
+  }
+  const int32_t band = layout.captionHeight;
+  for (int32_t y = 0; y < sheet.height; ++y) {
+    for (int32_t x = 0; x < sheet.width; ++x) {
+      const Pixel8 p = sheet.at(x, y);
+      int32_t owner = -1;
+      bool inBand = false;
+      for (size_t i = 0; i < frames.size(); ++i) {
+        const devhost::TilePlace at = devhost::TileAt(layout, i);
+        if (x >= at.x && x < at.x + layout.tileWidth && y >= at.y &&
+            y < at.y + layout.tileHeight + band) {
+          owner = int32_t(i);
+          inBand = y >= at.y + layout.tileHeight;
+        }
+      }
+      if (owner < 0) {  // the frame, the empty cell of the last row too
+        ASSERT_EQ(p.red, frame.at(x, y).red) << x << "," << y;
+      } else if (!inBand) {
+        ASSERT_EQ(p.red, 100 + owner) << x << "," << y;
+        ASSERT_EQ(p.green, 200) << x << "," << y;
+      } else {
+        // The band's colour or the caption's ink over it, never the tile.
+        ASSERT_GE(p.blue, 64) << x << "," << y;
+        const Pixel8 bandColor = owner == 1 ? colors.markedBand : colors.band;
+        if (x == devhost::TileAt(layout, size_t(owner)).x) {
+          ASSERT_EQ(p.red, bandColor.red) << x << "," << y;
+          ASSERT_EQ(p.blue, bandColor.blue) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds FreeType for 32-bit Windows with the project's mingw-w64 toolchain,
 # from Debian's own source package, for the captions devhost.exe draws on
-# sheets. Debian packages no FreeType for mingw. Only the font engine is
-# built: no zlib, bzip2, PNG, HarfBuzz or Brotli (devhost feeds it one
+# sheets. Debian packages no FreeType for mingw. Built against Debian's
+# zlib for mingw-w64 (libz-mingw-w64-dev, which libspng links too: with its
+# own copy of zlib, FreeType's archive would define zlib's functions a
+# second time), without bzip2, PNG, HarfBuzz or Brotli (devhost feeds it one
 # TrueType face of its own).
 #
 # Everything stays in the deps folder (default build/windows/deps), beside
@@ -26,6 +28,10 @@ prefix=$deps/install
 stamp=$prefix/.freetype-built
 triplet=i686-w64-mingw32
 
+if [ ! -f "/usr/$triplet/lib/libz.a" ]; then
+  echo "zlib for mingw-w64 is missing: run tools/setup.sh first" >&2
+  exit 1
+fi
 if [ -f "$stamp" ]; then
   echo "FreeType for Windows: $prefix ($(cat "$stamp"), already built)"
   exit 0
@@ -58,7 +64,9 @@ cmake -S "$source_dir" -B "$deps/build-freetype" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
   -DBUILD_SHARED_LIBS=OFF \
-  -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DZLIB_INCLUDE_DIR="/usr/$triplet/include" \
+  -DZLIB_LIBRARY="/usr/$triplet/lib/libz.a" \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
   -DCMAKE_INSTALL_PREFIX="$deps/install-freetype"
 cmake --build "$deps/build-freetype" -j "${JOBS:-4}"
@@ -78,6 +86,7 @@ libdir=\${prefix}/lib
 Name: FreeType 2
 Description: A free, high-quality, and portable font engine (static, 32-bit Windows)
 Version: $version
+Requires: zlib
 Libs: -L\${libdir} -lfreetype
 Cflags: -I\${includedir}/freetype2
 PC

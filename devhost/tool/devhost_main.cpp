@@ -27,6 +27,7 @@
 
 #include "devhost/core/dev_host.h"
 #include "devhost/core/param_text.h"
+#include "devhost/tool/cli/help_format.h"
 #include "devhost/tool/effect_host.h"
 #include "devhost/tool/param_options.h"
 #include "devhost/tool/platform.h"
@@ -394,6 +395,8 @@ int main(int argc, char** argv) {
       "devhost: a stand-in host that loads the effect as the host does and "
       "runs it."};
   app.name("devhost");
+  // Commands take the formatter when they are made.
+  app.formatter(std::make_shared<devhost::TeachingFormatter>());
   // Options are "--name" on every system: on Windows CLI11 would also take
   // "/name", and so an absolute path with forward slashes, as an option.
   // Commands take this setting when they are made.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devhost/tool/cli/nearest_command.h"
+#include "devhost/tool/cli/wrap_text.h"
 #include "devhost/tool/options/amount_text.h"
 #include "devhost/tool/options/color_names.h"
 
@@ -384,6 +385,39 @@ TEST(NearestName, MistypedBegunOrNone) {
   EXPECT_EQ(devhost::EditDistance("", "abc"), 3u);
   EXPECT_EQ(devhost::EditDistance("abc", "abc"), 0u);
   EXPECT_EQ(devhost::EditDistance("ab", "ba"), 2u);
+}
+
+TEST(WrapText, WordsToTheWidthWithTheIndent) {
+  const struct {
+    const char* text;
+    size_t indent, width;
+    const char* wrapped;
+  } cases[] = {
+      {"one two three four", 2, 9, "one two\n  three\n  four"},
+      {"one two three four", 0, 13, "one two three\nfour"},
+      {"one two three four", 0, 12, "one two\nthree four"},
+      {"a  b   c", 0, 80, "a b c"},
+      {"unbreakableword x", 1, 5, "unbreakableword\n x"},
+      {"first\nsecond line", 3, 40, "first\n   second line"},
+      {"", 4, 10, ""},
+      {"x", 4, 10, "x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(devhost::WrapText(c.text, c.indent, c.width), c.wrapped)
+        << c.text;
+  }
+  // No line of a long text passes the width.
+  std::string words;
+  for (int i = 0; i < 200; ++i) {
+    words += std::string(size_t(i % 9 + 1), 'w') + " ";
+  }
+  const std::string wrapped = devhost::WrapText(words, 6, 40);
+  size_t start = 0;
+  while (start < wrapped.size()) {
+    const size_t end = std::min(wrapped.find('\n', start), wrapped.size());
+    EXPECT_LE(end - start, 40u);
+    start = end + 1;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "devhost/tool/composite.h"
+#include "devhost/tool/image/blend.h"
 #include "devhost/tool/image/sheet_tile.h"
 
 namespace {
@@ -306,6 +306,58 @@ TEST(PlaceCaptionedTile, TileAndBandInTheirCellOnly) {
       }
     }
   }
+}
+
+TEST(SideBySide, FourCaptionedTilesInARowOnAFrame) {
+  devhost::CompositeParts parts;
+  parts.highlight = Image::Blank(60, 40);
+  parts.shadow = Image::Blank(60, 40);
+  parts.composite = Image::Blank(60, 40);
+  parts.composite.at(59, 39) = {255, 1, 2, 3};
+  parts.shadow.at(0, 0) = {255, 0, 0, 0};
+  parts.layerX = 1;
+  parts.layerY = 1;
+  Image layer = Image::Blank(3, 2);
+  layer.at(0, 0) = {255, 50, 60, 70};
+  devhost::SheetLayout layout;
+  std::string why;
+  ASSERT_TRUE(devhost::PlanSideBySide(
+      devhost::TileFrame{60, 40, 1, 1},
+      devhost::PictureLimits{30000, uint64_t{1} << 26}, &layout, &why));
+  Image row;
+  ASSERT_TRUE(devhost::SideBySide(layer, parts, {}, layout, &row, &why)) << why;
+  const int32_t gap = devhost::kTileGap;
+  ASSERT_EQ(row.width, 4 * 60 + 5 * gap);
+  ASSERT_EQ(row.height, 40 + layout.captionHeight + 2 * gap);
+  const int32_t step = 60 + gap;
+  EXPECT_EQ(row.at(gap + 1, gap + 1).red, 50);  // the layer, placed
+  EXPECT_EQ(row.at(gap + step, gap).red,
+            devhost::kMidGrey.red);               // highlight: none there
+  EXPECT_EQ(row.at(gap + 2 * step, gap).red, 0);  // the shadow
+  EXPECT_EQ(row.at(gap + 3 * step + 59, gap + 39).blue, 3);  // the composite
+  // The gaps in the frame's colour, opaque, unlike the checker behind the
+  // layer.
+  const devhost::FrameColors colors = devhost::FrameColorsFor({});
+  for (const auto& at : {std::pair{0, 0}, std::pair{gap + 60, gap + 5},
+                         std::pair{row.width - 1, row.height - 1}}) {
+    EXPECT_EQ(row.at(at.first, at.second).red, colors.gap.red);
+    EXPECT_EQ(row.at(at.first, at.second).alpha, 255);
+  }
+  // Each tile's band carries ink: its caption.
+  for (int32_t i = 0; i < 4; ++i) {
+    int32_t inked = 0;
+    for (int32_t y = gap + 40; y < gap + 40 + layout.captionHeight; ++y) {
+      for (int32_t x = gap + i * step; x < gap + i * step + 60; ++x) {
+        inked += row.at(x, y).red != colors.band.red ? 1 : 0;
+      }
+    }
+    EXPECT_GT(inked, 10) << devhost::kSideBySideCaptions[i];
+  }
+  // Past the limits, refused from the frame alone.
+  EXPECT_FALSE(devhost::PlanSideBySide(
+      devhost::TileFrame{7612, 22, 6, 6},
+      devhost::PictureLimits{30000, uint64_t{1} << 26}, &layout, &why));
+  EXPECT_EQ(why.rfind("30488 x ", 0), 0u) << why;
 }
 
 }  // namespace

@@ -3,14 +3,17 @@
 // nearest byte at the end; a few pixels worked by hand; the opacity, the
 // backgrounds, the order of the layers, the side-by-side row and the layer
 // reduction of --scale.
-#include "devhost/tool/composite.h"
+#include "devhost/tool/image/composite.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "devhost/tool/scale_layer.h"
+#include "devhost/tool/image/blend.h"
+#include "devhost/tool/image/scale_layer.h"
+#include "devhost/tool/image/tiles.h"
+#include "devhost/tool/options/composite_options.h"
 
 namespace {
 
@@ -300,28 +303,6 @@ TEST(ComposeBevel, StacksBackgroundLayerShadowHighlight) {
       EXPECT_TRUE(Same(composite.at(x, y), expected)) << x << "," << y;
     }
   }
-}
-
-TEST(SideBySide, FourTilesInARow) {
-  devhost::CompositeParts parts;
-  parts.highlight = Image::Blank(7, 5);
-  parts.shadow = Image::Blank(7, 5);
-  parts.composite = Image::Blank(7, 5);
-  parts.composite.at(6, 4) = {255, 1, 2, 3};
-  parts.shadow.at(0, 0) = {255, 0, 0, 0};
-  parts.layerX = 1;
-  parts.layerY = 1;
-  Image layer = Image::Blank(3, 2);
-  layer.at(0, 0) = {255, 50, 60, 70};
-  const Image row = devhost::SideBySide(layer, parts, {});
-  ASSERT_EQ(row.width, 4 * 7 + 3 * devhost::kTileGap);
-  ASSERT_EQ(row.height, 5);
-  const int32_t step = 7 + devhost::kTileGap;
-  EXPECT_EQ(row.at(1, 1).red, 50);                        // the layer, placed
-  EXPECT_EQ(row.at(step, 0).red, devhost::kMidGrey.red);  // highlight: none
-  EXPECT_EQ(row.at(2 * step, 0).red, 0);                  // the shadow
-  EXPECT_EQ(row.at(3 * step + 6, 4).blue, 3);             // the composite
-  EXPECT_EQ(row.at(7, 0).alpha, 0);                       // the gap
 }
 
 TEST(ScaleLayer, AveragesWhatEachPixelCovers) {

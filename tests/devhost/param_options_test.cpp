@@ -1,8 +1,6 @@
 // The effect options: their text turned into Fixed numbers, colours, ratios
 // and choices, and checked against what the plug-in declared at parameter
 // setup (with the real plug-in linked in, and with its records altered).
-#include "devhost/tool/param_options.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "devhost/tool/options/choice_words.h"
+#include "devhost/tool/options/effect_options.h"
+#include "devhost/tool/options/value_text.h"
 #include "host/plugin_main.h"
 #include "tests/devhost/clean_accounts.h"
 
@@ -149,11 +150,10 @@ TEST(ParseColor, ReadsHexDigitsAndBasicNames) {
       {"GG0000", false, {}},
       {"", false, {}},
       {"#", false, {}},
-      // #RGB doubles each digit; without the hash three digits are no
-      // colour.
+      // #RGB doubles each digit, with the hash or without it.
       {"#f80", true, {0, 0xFF, 0x88, 0x00}},
       {"#FFF", true, {0, 255, 255, 255}},
-      {"f80", false, {}},
+      {"f80", true, {0, 0xFF, 0x88, 0x00}},
       {"#f8", false, {}},
       {"#f80g", false, {}},
       // Names in any case.

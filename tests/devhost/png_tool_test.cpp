@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,9 +15,12 @@
 #include <random>
 #include <set>
 
-#include "devhost/tool/composite.h"
-#include "devhost/tool/demo_layer.h"
-#include "devhost/tool/scale_layer.h"
+#include "devhost/tool/image/composite.h"
+#include "devhost/tool/image/demo_layer.h"
+#include "devhost/tool/image/scale_layer.h"
+#include "devhost/tool/image/sheet_plan.h"
+#include "devhost/tool/image/tiles.h"
+#include "devhost/tool/options/composite_options.h"
 #include "host/plugin_main.h"
 #include "tests/devhost/clean_accounts.h"
 #include "tests/devhost/fixture_layers.h"
@@ -961,7 +965,7 @@ TEST_F(PngTool, CompositeIsBothSidesOverTheLayerOverABackground) {
                         "shadow-opacity=75 background=none"));
 }
 
-TEST_F(PngTool, CompositeSideBySideIsFourTiles) {
+TEST_F(PngTool, CompositeSideBySideIsFourCaptionedTiles) {
   const Image layer = devhost_test::FixtureLayer("edge");
   PutLayer("layer.png", layer);
   const Outcome run =
@@ -972,16 +976,27 @@ TEST_F(PngTool, CompositeSideBySideIsFourTiles) {
   const ParamValues values =
       With(kDefaults, [](ParamValues* v) { v->blur = 0x20000; });
   const Image composite = ExpectedComposite(layer, values, {});
-  ASSERT_EQ(row.width, 4 * composite.width + 3 * devhost::kTileGap);
-  ASSERT_EQ(row.height, composite.height);
+  // Four tiles on a frame: gaps between and round them, a caption band
+  // under each.
+  const int32_t gap = devhost::kTileGap;
+  const int32_t band = devhost::CaptionBandHeight(composite.height);
+  ASSERT_EQ(row.width, 4 * composite.width + 5 * gap);
+  ASSERT_EQ(row.height, composite.height + band + 2 * gap);
   // The last tile is the composite.
-  const int32_t at = 3 * (composite.width + devhost::kTileGap);
+  const int32_t at = gap + 3 * (composite.width + gap);
   for (int32_t y = 0; y < composite.height; ++y) {
     for (int32_t x = 0; x < composite.width; ++x) {
-      ASSERT_EQ(row.at(at + x, y).red, composite.at(x, y).red);
-      ASSERT_EQ(row.at(at + x, y).alpha, composite.at(x, y).alpha);
+      ASSERT_EQ(row.at(at + x, gap + y).red, composite.at(x, y).red);
+      ASSERT_EQ(row.at(at + x, gap + y).alpha, composite.at(x, y).alpha);
     }
   }
+  // A row holds the layer at no one place: no oFFs, and no place in the
+  // wrote line.
+  EXPECT_EQ(
+      devhost_test::ChunkData(devhost_test::ReadFile(At("row.png")), "oFFs"),
+      0u);
+  EXPECT_THAT(run.out, HasSubstr("wrote row.png (" + std::to_string(row.width) +
+                                 " x " + std::to_string(row.height) + ")\n"));
 }
 
 TEST_F(PngTool, SheetHasOneCompositePerValue) {
@@ -1011,19 +1026,22 @@ TEST_F(PngTool, SheetHasOneCompositePerValue) {
   const int32_t origin = shadows[1].frameOriginX;   // Blur 6, the furthest in
   const int32_t tileWidth = shadows[1].frameWidth;  // and the widest
   const int32_t tileHeight = shadows[1].frameHeight;
-  ASSERT_EQ(sheet.width, 3 * tileWidth + 2 * devhost::kTileGap);
-  ASSERT_EQ(sheet.height, tileHeight);
+  // Gaps between the tiles and round them, and a caption band under each.
+  const int32_t gap = devhost::kTileGap;
+  ASSERT_EQ(sheet.width, 3 * tileWidth + 4 * gap);
+  ASSERT_EQ(sheet.height,
+            tileHeight + devhost::CaptionBandHeight(tileHeight) + 2 * gap);
   for (int i = 0; i < 3; ++i) {
     const int32_t shift = origin - shadows[i].frameOriginX;
     const Image tile = devhost::ComposeBevelAt(
         layer, origin, origin, highlights[i].output, shadows[i].output, shift,
         shift, tileWidth, tileHeight, {});
-    const int32_t left = i * (tileWidth + devhost::kTileGap);
+    const int32_t left = gap + i * (tileWidth + gap);
     for (int32_t y = 0; y < tileHeight; ++y) {
       for (int32_t x = 0; x < tileWidth; ++x) {
-        ASSERT_EQ(sheet.at(left + x, y).green, tile.at(x, y).green)
+        ASSERT_EQ(sheet.at(left + x, gap + y).green, tile.at(x, y).green)
             << i << ": " << x << "," << y;
-        ASSERT_EQ(sheet.at(left + x, y).alpha, tile.at(x, y).alpha)
+        ASSERT_EQ(sheet.at(left + x, gap + y).alpha, tile.at(x, y).alpha)
             << i << ": " << x << "," << y;
       }
     }
@@ -1051,6 +1069,244 @@ TEST_F(PngTool, SheetOfAnglesAloneIsEightTiles) {
   EXPECT_THAT(run.out, HasSubstr("tile 8 (row 2, column 4): angle=315\n"));
 }
 
+// A PNG whose header says `width` x `height` and whose image data cannot be
+// decoded: what devhost refuses from the header alone never reaches the
+// decoder, and what it decodes fails.
+Bytes UndecodablePng(uint32_t width, uint32_t height) {
+  Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto chunk = [&](const char* type, const Bytes& data) {
+    const uint32_t size = uint32_t(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      file.push_back(uint8_t(size >> shift));
+    }
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    file.insert(file.end(), body.begin(), body.end());
+    const uint32_t crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      file.push_back(uint8_t(crc >> shift));
+    }
+  };
+  Bytes header;
+  for (const uint32_t side : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      header.push_back(uint8_t(side >> shift));
+    }
+  }
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
+  chunk("IHDR", header);
+  chunk("IDAT", Bytes{0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF});
+  chunk("IEND", {});
+  return file;
+}
+
+// The tile at `index` of a sheet of `tileWidth` x `tileHeight` tiles in
+// rows of `columns`, as the sheet holds it.
+Image TileOf(const Image& sheet, size_t index, size_t columns,
+             int32_t tileWidth, int32_t tileHeight) {
+  const int32_t gap = devhost::kTileGap;
+  const int32_t band = devhost::CaptionBandHeight(tileHeight);
+  const int32_t left = gap + int32_t(index % columns) * (tileWidth + gap);
+  const int32_t top =
+      gap + int32_t(index / columns) * (tileHeight + band + gap);
+  Image tile = Image::Blank(tileWidth, tileHeight);
+  for (int32_t y = 0; y < tileHeight; ++y) {
+    for (int32_t x = 0; x < tileWidth; ++x) {
+      tile.at(x, y) = sheet.at(left + x, top + y);
+    }
+  }
+  return tile;
+}
+
+// The composite of `values` at the size of every tile of a sheet whose
+// tiles all render at one size (the same Blur).
+Image ExpectedTile(const Image& layer, const ParamValues& values,
+                   const devhost::CompositeSettings& settings = {}) {
+  return ExpectedComposite(layer, values, settings);
+}
+
+TEST_F(PngTool, SheetTilesAreCaptionedOnAFrameWithTheDefaultsMarked) {
+  const Image layer = devhost_test::FixtureLayer("blobs");
+  PutLayer("layer.png", layer);
+  const Outcome run = Devhost(
+      "sheet layer.png sheet.png --vary style=emboss,pillow-emboss "
+      "--background white");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("tile 1 (row 1, column 1): style=emboss "
+                                 "(the defaults)\n"
+                                 "tile 2 (row 1, column 2): "
+                                 "style=pillow-emboss\n"));
+  Image sheet;
+  ASSERT_TRUE(Decoded("sheet.png", &sheet));
+  devhost::CompositeSettings white;
+  white.background = {devhost::Background::kColor, {255, 255, 255, 255}};
+  const Image first = ExpectedTile(layer, kDefaults, white);
+  const int32_t band = devhost::CaptionBandHeight(first.height);
+  const int32_t gap = devhost::kTileGap;
+  ASSERT_EQ(sheet.width, 2 * first.width + 3 * gap);
+  ASSERT_EQ(sheet.height, first.height + band + 2 * gap);
+  EXPECT_TRUE(SameImage(TileOf(sheet, 0, 2, first.width, first.height), first));
+  // The gaps differ from the white background; the band of the defaults'
+  // tile from the other's; each band carries its caption.
+  const devhost::FrameColors colors = devhost::FrameColorsFor(white.background);
+  EXPECT_EQ(sheet.at(0, 0).red, colors.gap.red);
+  EXPECT_NE(sheet.at(0, 0).red, 255);
+  EXPECT_EQ(sheet.at(gap + first.width + gap / 2, gap + 3).red, colors.gap.red);
+  const int32_t bandY = gap + first.height;
+  EXPECT_EQ(sheet.at(gap, bandY).blue, colors.markedBand.blue);
+  EXPECT_EQ(sheet.at(2 * gap + first.width, bandY).blue, colors.band.blue);
+  for (int32_t tile = 0; tile < 2; ++tile) {
+    int32_t ink = 0;
+    const int32_t left = gap + tile * (first.width + gap);
+    for (int32_t y = bandY; y < bandY + band; ++y) {
+      for (int32_t x = left; x < left + first.width; ++x) {
+        ink += sheet.at(x, y).red > 160 ? 1 : 0;  // white ink
+      }
+    }
+    EXPECT_GT(ink, 20) << tile;
+  }
+  // A grid has no one place against the layer: no oFFs; and the
+  // "Settings" chunk says what varies.
+  const Bytes file = devhost_test::ReadFile(At("sheet.png"));
+  EXPECT_EQ(devhost_test::ChunkData(file, "oFFs"), 0u);
+  EXPECT_THAT(std::string(file.begin(), file.end()),
+              HasSubstr(std::string("Settings") + '\0' +
+                        "varies style=emboss,pillow-emboss; "));
+  EXPECT_THAT(run.out,
+              HasSubstr("wrote sheet.png (" + std::to_string(sheet.width) +
+                        " x " + std::to_string(sheet.height) + ")\n"));
+}
+
+TEST_F(PngTool, SheetVariedTwiceIsRowsByColumns) {
+  const Image layer = devhost_test::FixtureLayer("dot");
+  PutLayer("layer.png", layer);
+  const Outcome run = Devhost(
+      "sheet layer.png sheet.png --vary angle=0,90,200 --vary "
+      "depth=2,9 --direction up");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out,
+              HasSubstr("tile 1 (row 1, column 1): angle=0 depth=2\n"
+                        "tile 2 (row 1, column 2): angle=0 depth=9\n"
+                        "tile 3 (row 2, column 1): angle=90 depth=2\n"));
+  EXPECT_THAT(run.out,
+              HasSubstr("tile 6 (row 3, column 2): angle=200 depth=9\n"));
+  Image sheet;
+  ASSERT_TRUE(Decoded("sheet.png", &sheet));
+  const Fixed angles[] = {0, 90 << 16, 200 << 16};
+  const Fixed depths[] = {2 << 16, 9 << 16};
+  for (size_t i = 0; i < 6; ++i) {
+    const ParamValues values = With(kDefaults, [&](ParamValues* v) {
+      v->angle = angles[i / 2];
+      v->depth = depths[i % 2];
+      v->direction = 1;
+    });
+    const Image expected = ExpectedTile(layer, values);
+    EXPECT_TRUE(SameImage(TileOf(sheet, i, 2, expected.width, expected.height),
+                          expected))
+        << i;
+  }
+  const Bytes file = devhost_test::ReadFile(At("sheet.png"));
+  EXPECT_THAT(std::string(file.begin(), file.end()),
+              HasSubstr("varies angle=0,90,200 (rows) by depth=2,9 "
+                        "(columns); "));
+}
+
+TEST_F(PngTool, SheetKeepsAPartlyFilledLastRow) {
+  const Image layer = devhost_test::FixtureLayer("dot");
+  PutLayer("layer.png", layer);
+  const Outcome run =
+      Devhost("sheet layer.png sheet.png --vary depth=1,3,5,7,9,11");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Image sheet;
+  ASSERT_TRUE(Decoded("sheet.png", &sheet));
+  for (const size_t i : {size_t{3}, size_t{4}, size_t{5}}) {
+    const ParamValues values = With(
+        kDefaults, [&](ParamValues* v) { v->depth = Fixed(2 * i + 1) << 16; });
+    const Image expected = ExpectedTile(layer, values);
+    const int32_t band = devhost::CaptionBandHeight(expected.height);
+    ASSERT_EQ(sheet.height,
+              2 * (expected.height + band) + 3 * devhost::kTileGap);
+    EXPECT_TRUE(SameImage(TileOf(sheet, i, 4, expected.width, expected.height),
+                          expected))
+        << i;
+  }
+  EXPECT_THAT(run.out, HasSubstr("tile 6 (row 2, column 2): depth=11\n"));
+}
+
+TEST_F(PngTool, SheetChecksItsValuesAndSizeBeforeDecodingTheLayer) {
+  // Each refusal comes from the header and the values alone: the layer's
+  // data, which cannot be decoded, is never reached, and nothing is
+  // rendered or written.
+  Put("small.png", UndecodablePng(40, 30));
+  Put("large.png", UndecodablePng(4000, 4000));
+  Put("wide.png", UndecodablePng(7600, 10));
+  const struct {
+    const char* arguments;
+    const char* why;
+  } cases[] = {
+      {"sheet small.png out.png --vary depth=5,21",
+       "--vary depth=5,21: --depth 21: out of range"},
+      {"sheet small.png out.png --vary blur=1,2 --vary direction=up,sideways",
+       "--vary direction=up,sideways: --direction sideways: not a choice"},
+      {"sheet large.png out.png --vary blur=1,2,3,4,5,6,7,8,9",
+       "out.png: a sheet of 16120 x 12284 pixels (3 x 4 tiles of 4020 x "
+       "4020), more than devhost writes"},
+      {"composite wide.png out.png --side-by-side --blur 1",
+       "out.png: a side-by-side row of 30456 x 46 pixels (1 x 4 tiles of "
+       "7604 x 14), more than devhost writes"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Devhost(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_THAT(run.err, HasSubstr(c.why)) << c.arguments;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(At("out.png"))) << c.arguments;
+  }
+  // What the header allows is decoded, and refused as it is.
+  const Outcome decoded = Devhost("sheet small.png out.png --vary depth=5,9");
+  EXPECT_EQ(decoded.status, 2);
+  EXPECT_THAT(decoded.err, HasSubstr("small.png: "));
+  EXPECT_THAT(decoded.err, Not(HasSubstr("--vary")));
+}
+
+TEST_F(PngTool, NotesOnTheDefaultsThatSurprise) {
+  PutLayer("layer.png", devhost_test::FixtureLayer("dot"));
+  const char* kSunken = "note: Direction is down, the plug-in's default";
+  const char* kWhite = "note: the colour is white, the plug-in's default";
+  const struct {
+    const char* arguments;
+    const char* note;  // null: none
+  } cases[] = {
+      {"composite layer.png out.png", kSunken},
+      {"composite layer.png out.png --side-by-side", kSunken},
+      {"sheet layer.png out.png --vary blur=2,3", kSunken},
+      {"composite layer.png out.png --direction up", nullptr},
+      {"composite layer.png out.png --direction down", nullptr},
+      {"sheet layer.png out.png --vary direction=up,down", nullptr},
+      {"render layer.png out.png", kWhite},
+      {"render layer.png out.png --color white", nullptr},
+      {"render layer.png out.png --color gold", nullptr},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Devhost(c.arguments);
+    ASSERT_EQ(run.status, 0) << c.arguments << "\n" << run.err;
+    EXPECT_EQ(run.err, "") << c.arguments;
+    if (c.note != nullptr) {
+      EXPECT_THAT(run.out, HasSubstr(c.note)) << c.arguments;
+    } else {
+      EXPECT_THAT(run.out, Not(HasSubstr("note:"))) << c.arguments;
+    }
+  }
+  // Standard output holding the picture carries no note.
+  const Outcome piped = Devhost("composite layer.png -");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  Image image;
+  std::string why;
+  EXPECT_TRUE(devhost_test::DecodePng(Bytes(piped.out.begin(), piped.out.end()),
+                                      &image, &why))
+      << why;
+}
+
 // --- Standard input and output ----------------------------------------------
 
 TEST_F(PngTool, DashIsStandardInputAndOutput) {
@@ -1059,7 +1315,14 @@ TEST_F(PngTool, DashIsStandardInputAndOutput) {
   ASSERT_EQ(Devhost("render layer.png file.png --blur 2").status, 0);
   const Outcome run = Devhost("render - - --blur 2 < layer.png");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // The layer has no transparency; with the picture on standard output, the
+  // warning is on standard error.
+  EXPECT_EQ(run.err.rfind("devhost: standard input: warning: the layer has "
+                          "no transparency",
+                          0),
+            0u)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
   const Bytes file = devhost_test::ReadFile(At("file.png"));
   EXPECT_EQ(Bytes(run.out.begin(), run.out.end()), file);
   EXPECT_EQ(Files(), (std::set<std::string>{"layer.png", "file.png"}));

@@ -102,7 +102,7 @@ TEST(PlanSheet, RefusedPastEachLimitFromTheSizesAlone) {
   SheetLayout layout;
   std::string why;
   EXPECT_FALSE(devhost::PlanSheet(big, 4, 8, true, kLimits, &layout, &why));
-  EXPECT_NE(why.find("a sheet of 8088 x "), std::string::npos) << why;
+  EXPECT_EQ(why.rfind("8088 x ", 0), 0u) << why;
   EXPECT_NE(why.find("more than devhost writes"), std::string::npos) << why;
   EXPECT_EQ(layout.width, 0);  // left as it was
 

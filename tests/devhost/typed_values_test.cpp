@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/tool/cli/nearest_command.h"
+#include "devhost/tool/cli/nearest_name.h"
 #include "devhost/tool/cli/wrap_text.h"
 #include "devhost/tool/options/amount_text.h"
 #include "devhost/tool/options/color_names.h"

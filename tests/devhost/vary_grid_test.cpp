@@ -22,7 +22,7 @@ TEST(VaryGrid, OneOptionInRowsOfFour) {
   const std::vector<VaryAxis> axes = Axes({"blur=2,5,10,20,40"}, given);
   size_t columns = 0;
   const std::vector<devhost::VaryTile> tiles =
-      devhost::VaryTiles(axes, given, &columns);
+      devhost::VaryTiles(axes, given, 4, &columns);
   ASSERT_EQ(tiles.size(), 5u);
   EXPECT_EQ(columns, 4u);
   const char* values[] = {"2", "5", "10", "20", "40"};
@@ -38,7 +38,7 @@ TEST(VaryGrid, OneOptionInRowsOfFour) {
 
   // Angle alone: eight angles, 45 degrees apart, in two rows.
   const std::vector<devhost::VaryTile> angles =
-      devhost::VaryTiles(Axes({"angle"}), {}, &columns);
+      devhost::VaryTiles(Axes({"angle"}), {}, 4, &columns);
   ASSERT_EQ(angles.size(), 8u);
   EXPECT_EQ(columns, 4u);
   EXPECT_EQ(angles[7].caption, "angle=315");
@@ -50,7 +50,7 @@ TEST(VaryGrid, TwoOptionsRowsByColumns) {
       Axes({"angle=0,90,180", "blur=2,5,10,20,30"});
   size_t columns = 0;
   const std::vector<devhost::VaryTile> tiles =
-      devhost::VaryTiles(axes, {}, &columns);
+      devhost::VaryTiles(axes, {}, 4, &columns);
   ASSERT_EQ(tiles.size(), 15u);
   EXPECT_EQ(columns, 5u);  // every value of the second across, not four
   const char* angles[] = {"0", "90", "180"};

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "devhost/tool/composite.h"
+#include "devhost/tool/image/blend.h"
 
 namespace devhost {
 

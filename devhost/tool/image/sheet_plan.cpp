@@ -34,9 +34,9 @@ bool PlanSheet(const std::vector<TileFrame>& frames, size_t columns,
       int64_t(result.rows) * (tileHeight + captionHeight + gap) + gap;
   if (width > limits.side || height > limits.side ||
       uint64_t(width) * uint64_t(height) > limits.pixels) {
-    *why = "a sheet of " + std::to_string(width) + " x " +
-           std::to_string(height) + " pixels (" + std::to_string(result.rows) +
-           " x " + std::to_string(result.columns) + " tiles of " +
+    *why = std::to_string(width) + " x " + std::to_string(height) +
+           " pixels (" + std::to_string(result.rows) + " x " +
+           std::to_string(result.columns) + " tiles of " +
            std::to_string(tileWidth) + " x " + std::to_string(tileHeight) +
            "), more than devhost writes (" + std::to_string(limits.side) +
            " a side, " + std::to_string(limits.pixels) + " pixels)";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "devhost/core/dev_host.h"
-#include "devhost/tool/composite.h"
+#include "devhost/tool/image/composite.h"
 
 namespace devhost {
 
@@ -47,9 +47,10 @@ struct SheetLayout {
 
 // The layout of frames.size() tiles in rows of `columns` (the last row may
 // be partly filled), `gap` pixels apart and from the edges, each with a
-// caption band when `captions` is set. False with *why (one line: the
-// sheet's size against the limits) when the sheet would be larger than
-// `limits`, or when there are no tiles or columns.
+// caption band when `captions` is set. False with *why when the sheet
+// would be larger than `limits` ("W x H pixels (R x C tiles of w x h),
+// more than devhost writes (...)", for the caller to name the picture), or
+// when there are no tiles or columns.
 bool PlanSheet(const std::vector<TileFrame>& frames, size_t columns,
                int32_t gap, bool captions, const PictureLimits& limits,
                SheetLayout* layout, std::string* why);

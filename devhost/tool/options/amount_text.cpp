@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "devhost/tool/param_options.h"
+#include "devhost/tool/options/value_text.h"
 
 namespace devhost {
 namespace {

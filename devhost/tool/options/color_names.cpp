@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "devhost/tool/options/value_text.h"
+
 namespace devhost {
 namespace {
 
@@ -177,16 +179,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-std::string Lowered(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return lower;
-}
-
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') {
     text.remove_prefix(1);
@@ -224,7 +216,7 @@ bool ParseChannel(std::string_view text, uint8_t* value) {
 }  // namespace
 
 bool LookUpColorName(std::string_view word, Pixel8* color) {
-  const std::string lower = Lowered(word);
+  const std::string lower = LowerCase(word);
   const auto* end = std::end(kColorNames);
   const auto* found =
       std::lower_bound(std::begin(kColorNames), end, lower,
@@ -261,7 +253,7 @@ bool ParseHexColor(std::string_view text, Pixel8* color) {
 }
 
 bool ParseRgbFunction(std::string_view text, Pixel8* color) {
-  const std::string lower = Lowered(text);
+  const std::string lower = LowerCase(text);
   std::string_view rest = lower;
   if (rest.substr(0, 4) != "rgb(" || rest.back() != ')') {
     return false;

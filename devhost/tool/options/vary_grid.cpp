@@ -100,14 +100,14 @@ bool ParseVaryAxes(const std::vector<std::string>& texts,
 }
 
 std::vector<VaryTile> VaryTiles(const std::vector<VaryAxis>& axes,
-                                const EffectOptionText& given,
+                                const EffectOptionText& given, size_t rowLength,
                                 size_t* columns) {
   std::vector<VaryTile> tiles;
   const bool grid = axes.size() == 2;
   const size_t across = grid ? axes[1].values.size() : 0;
   const size_t count =
       grid ? axes[0].values.size() * across : axes[0].values.size();
-  *columns = grid ? across : std::min<size_t>(count, 4);
+  *columns = grid ? across : std::min(count, rowLength);
   for (size_t i = 0; i < count; ++i) {
     VaryTile tile;
     tile.row = i / *columns;

@@ -1,0 +1,248 @@
+// devhost sheet IN OUT --vary NAME=V1,V2,... [--vary NAME=...]: one
+// composite per value of one option (or per pair of values of two, as rows
+// by columns), in a captioned grid, with a legend of which tile holds which.
+// Every value and the sheet's size are checked from the layer's header
+// before any of it is decoded, and each tile is placed as it is rendered.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "devhost/tool/cli/effect_flags.h"
+#include "devhost/tool/cli/help_text.h"
+#include "devhost/tool/commands/command.h"
+#include "devhost/tool/commands/default_notes.h"
+#include "devhost/tool/effect/layer_input.h"
+#include "devhost/tool/effect/one_layer.h"
+#include "devhost/tool/effect/sides.h"
+#include "devhost/tool/image/limits.h"
+#include "devhost/tool/image/sheet_tile.h"
+#include "devhost/tool/io/png_output.h"
+#include "devhost/tool/options/vary_grid.h"
+
+namespace devhost {
+namespace {
+
+struct SheetState {
+  EffectCommandArgs args;
+  CompositeOptionText composite;
+  std::vector<std::string> vary;
+  std::string input;
+  std::string output;
+};
+
+// What is known of the sheet before its layer is decoded.
+struct SheetPlan {
+  std::vector<VaryAxis> axes;
+  std::vector<VaryTile> tiles;
+  size_t columns = 0;
+  std::vector<ParsedEffectOptions> parsed;  // each tile's options, their form
+  std::vector<EffectSettings> settings;     // each tile's values
+  std::vector<bool> marked;                 // the tile of the defaults
+  SheetLayout layout;
+};
+
+// "--vary TEXT: WHY" for the --vary whose option the one-line `why`
+// names ("--depth 21: out of range").
+std::string VaryFailure(const SheetState& state, const SheetPlan& plan,
+                        const std::string& why) {
+  for (size_t a = 0; a < plan.axes.size(); ++a) {
+    const std::string name =
+        std::string("--") + kEffectOptions[plan.axes[a].option].name + " ";
+    if (why.rfind(name, 0) == 0) {
+      return "--vary " + state.vary[a] + ": " + why;
+    }
+  }
+  return "--vary: " + why;
+}
+
+// The form of every tile's options, before anything is read. False after
+// its report.
+bool ParseSheet(const SheetState& state, SheetPlan* plan) {
+  std::string why;
+  if (!ParseVaryAxes(state.vary, state.args.options, &plan->axes, &why)) {
+    ReportFailure("", why);
+    return false;
+  }
+  plan->tiles =
+      VaryTiles(plan->axes, state.args.options, kSheetColumns, &plan->columns);
+  plan->parsed.resize(plan->tiles.size());
+  for (size_t i = 0; i < plan->tiles.size(); ++i) {
+    if (!ParseEffectOptions(plan->tiles[i].text, &plan->parsed[i], &why)) {
+      ReportFailure("", VaryFailure(state, *plan, why));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether each varied option of `settings` holds its declared default.
+bool AtDefaults(const std::vector<VaryAxis>& axes, const ParamValues& values,
+                const ParamValues& defaults) {
+  for (const VaryAxis& axis : axes) {
+    const ParamSlot& slot = kParamSlots[axis.option];
+    const bool same = slot.number != nullptr
+                          ? values.*slot.number == defaults.*slot.number
+                          : values.*slot.choice == defaults.*slot.choice;
+    if (!same) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// In the open session, from the layer's size alone: each tile's values
+// against the declared ranges and choices, frame setup for each, and the
+// sheet's size. kExitDone, or an exit code after its report.
+int CheckSheet(EffectSession& session, int32_t width, int32_t height,
+               const SheetState& state, SheetPlan* plan) {
+  const ParamValues defaults = DefaultValuesOf(session.Declared());
+  std::vector<TileFrame> frames(plan->tiles.size());
+  plan->settings.resize(plan->tiles.size());
+  plan->marked.resize(plan->tiles.size());
+  for (size_t i = 0; i < plan->tiles.size(); ++i) {
+    std::string why;
+    if (!ApplyEffectOptions(session.Declared(), plan->parsed[i],
+                            &plan->settings[i], &why)) {
+      ReportFailure("", VaryFailure(state, *plan, why));
+      return kExitUsage;
+    }
+    const int code = session.CheckFrame(width, height, plan->settings[i],
+                                        InputSubject(state.input), &frames[i]);
+    if (code != kExitDone) {
+      return code;
+    }
+    plan->marked[i] =
+        AtDefaults(plan->axes, plan->settings[i].values, defaults);
+  }
+  std::string why;
+  if (!PlanSheet(frames, plan->columns, kTileGap, true,
+                 PictureLimits{kLargestLayerSide, kLargestLayerPixels},
+                 &plan->layout, &why)) {
+    ReportFailure(Named(state.output),
+                  "a sheet of " + why + "; vary fewer values");
+    return kExitUsage;
+  }
+  return kExitDone;
+}
+
+// The line of the legend for tile `i`.
+std::string LegendLine(const SheetPlan& plan, size_t i) {
+  const VaryTile& tile = plan.tiles[i];
+  return "tile " + std::to_string(i + 1) + " (row " +
+         std::to_string(tile.row + 1) + ", column " +
+         std::to_string(tile.column + 1) + "): " + tile.caption +
+         (plan.marked[i] ? " (the defaults)" : "");
+}
+
+// Each tile rendered, composed at the tile's size and placed with its
+// caption before the next is rendered.
+int ProduceSheet(EffectSession& session, const Image& layer,
+                 const SheetState& state, const SheetPlan& plan,
+                 const CompositeSettings& composite, Produced* out) {
+  const SheetLayout& layout = plan.layout;
+  const FrameColors colors = FrameColorsFor(composite.background);
+  out->image = FrameImage(layout, colors);
+  std::string legend;
+  for (size_t i = 0; i < plan.tiles.size(); ++i) {
+    CompositeParts parts;
+    const int code = RenderComposite(session, layer, plan.settings[i],
+                                     composite, state.input, &parts);
+    if (code != kExitDone) {
+      return code;
+    }
+    const Image tile = ComposeBevelAt(
+        layer, layout.originX, layout.originY, parts.highlight, parts.shadow,
+        layout.originX - parts.layerX, layout.originY - parts.layerY,
+        layout.tileWidth, layout.tileHeight, composite);
+    std::string why;
+    if (!PlaceCaptionedTile(
+            layout, i, tile,
+            plan.tiles[i].caption + (plan.marked[i] ? " (default)" : ""),
+            plan.marked[i], colors, &out->image, &why)) {
+      ReportFailure(Named(state.output), why);
+      return kExitUsage;
+    }
+    const std::string line = LegendLine(plan, i);
+    std::printf("%s\n", line.c_str());
+    legend += (i == 0 ? "" : "\n") + line + " (" +
+              SettingsText(session.Declared(), plan.settings[i], false) + ")";
+  }
+  // A grid has no one place against the layer: no oFFs.
+  out->notes =
+      NotesFor(0, 0,
+               "varies " + VaryText(plan.axes) + "; " +
+                   SettingsText(session.Declared(), plan.settings[0], false) +
+                   " " + CompositeText(composite));
+  out->notes.hasLayerOffset = false;
+  out->notes.texts.emplace_back(
+      "Tiles", std::to_string(layout.tileWidth) + " x " +
+                   std::to_string(layout.tileHeight) + " each, " +
+                   std::to_string(kTileGap) + " pixels apart, layer at " +
+                   std::to_string(layout.originX) + "," +
+                   std::to_string(layout.originY) + " in each\n" + legend);
+  bool directionGiven = state.args.options.values[kOptionDirection].has_value();
+  for (const VaryAxis& axis : plan.axes) {
+    directionGiven = directionGiven || axis.option == kOptionDirection;
+  }
+  PrintNote(DirectionNote(session.Declared(), plan.settings[0], directionGiven),
+            state.output);
+  return kExitDone;
+}
+
+int RunSheet(SheetState& state, const std::string& pluginPath) {
+  state.args.pluginPath = pluginPath;
+  CompositeSettings composite;
+  std::string why;
+  if (!ParseCompositeOptions(state.composite, &composite, &why)) {
+    ReportFailure("", why);
+    return kExitUsage;
+  }
+  SheetPlan plan;
+  if (!ParseSheet(state, &plan)) {
+    return kExitUsage;
+  }
+  return RunOneLayer(
+      state.args, state.input, state.output,
+      [&](EffectSession& session, const Image& layer, const EffectSettings&,
+          Produced* out) {
+        return ProduceSheet(session, layer, state, plan, composite, out);
+      },
+      [&](EffectSession& session, int32_t width, int32_t height,
+          const EffectSettings&) {
+        return CheckSheet(session, width, height, state, &plan);
+      });
+}
+
+RunCommandFn DeclareSheet(CLI::App* app,
+                          const std::vector<ParamRecord>* declared) {
+  auto state = std::make_shared<SheetState>();
+  AddInAndOut(app, &state->input, &state->output, "the sheet");
+  app->add_option("--vary", state->vary,
+                  "the option and its values, as blur=2,5,10 or "
+                  "direction=up,down (angle alone: eight angles, 45 degrees "
+                  "apart); given twice, the first makes the rows and the "
+                  "second the columns, as --vary angle=0,90,180 --vary "
+                  "blur=2,5,10; at most 64 tiles")
+      ->required()
+      ->expected(1)
+      ->take_all()
+      ->type_name("NAME=V1,V2,...");
+  AddEffectOptions(app, &state->args, false, declared);
+  AddCompositeOptions(app, &state->composite);
+  return [state](const std::string& pluginPath) {
+    return RunSheet(*state, pluginPath);
+  };
+}
+
+}  // namespace
+
+extern const Command kSheetCommand;
+const Command kSheetCommand{
+    "sheet",
+    "settings side by side: one composite per value of an option (or per "
+    "pair of values of two), in a captioned grid; prints (and keeps in a "
+    "tEXt chunk) which tile holds which",
+    kPlacementText, DeclareSheet};
+
+}  // namespace devhost

@@ -305,6 +305,37 @@ TEST(ComposeBevel, StacksBackgroundLayerShadowHighlight) {
   }
 }
 
+TEST(PlaceTile, ClippedOnEachAxisByThatAxissOffset) {
+  // A 5 x 4 tile, each pixel its own, placed on a 6 x 7 sheet at offsets
+  // that differ between the axes, negative ones and ones past the far
+  // edges: every sheet pixel is the tile's pixel that lands on it, or the
+  // sheet's own.
+  Image tile = Image::Blank(5, 4);
+  for (int32_t y = 0; y < 4; ++y) {
+    for (int32_t x = 0; x < 5; ++x) {
+      tile.at(x, y) = {255, uint8_t(10 + x), uint8_t(20 + y), 7};
+    }
+  }
+  const struct {
+    int32_t x, y;
+  } places[] = {{-2, -1}, {-1, -3}, {-3, 0}, {0, -2}, {-4, 5},  {3, -3},
+                {4, 5},   {2, 1},   {-5, 0}, {0, -4}, {-9, -9}, {6, 7}};
+  for (const auto& place : places) {
+    Image sheet = Image::Blank(6, 7);
+    devhost::PlaceTile(tile, place.x, place.y, &sheet);
+    for (int32_t y = 0; y < sheet.height; ++y) {
+      for (int32_t x = 0; x < sheet.width; ++x) {
+        const int32_t tx = x - place.x;
+        const int32_t ty = y - place.y;
+        const bool covered = tx >= 0 && tx < 5 && ty >= 0 && ty < 4;
+        const Pixel8 expected = covered ? tile.at(tx, ty) : Pixel8{0, 0, 0, 0};
+        EXPECT_TRUE(Same(sheet.at(x, y), expected))
+            << place.x << "," << place.y << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(ScaleLayer, AveragesWhatEachPixelCovers) {
   Image layer = Image::Blank(4, 2);
   // Two opaque reds and two clear pixels make one half-covered red pixel;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "devhost/tool/image/blend.h"
+#include "devhost/tool/image/overlap.h"
 
 namespace devhost {
 
@@ -156,12 +157,9 @@ bool RasterizeText(std::string_view text, int32_t pixelSize, CoverageMask* mask,
 
 void BlendCoverage(const CoverageMask& mask, int32_t x, int32_t y, Pixel8 color,
                    Image* image) {
-  const int32_t fromX = std::max(0, -x);
-  const int32_t fromY = std::max(0, -y);
-  const int32_t toX = std::min(mask.width, image->width - x);
-  const int32_t toY = std::min(mask.height, image->height - y);
-  for (int32_t row = fromY; row < toY; ++row) {
-    for (int32_t column = fromX; column < toX; ++column) {
+  const Overlap overlap = OverlapOf(mask.width, mask.height, x, y, *image);
+  for (int32_t row = overlap.fromY; row < overlap.toY; ++row) {
+    for (int32_t column = overlap.fromX; column < overlap.toX; ++column) {
       const uint32_t coverage = mask.at(column, row);
       if (coverage == 0) {
         continue;

@@ -9,9 +9,9 @@
 
 namespace devhost {
 
-// The columns [fromX, toX) and rows [fromY, toY) of `top`, placed with its
-// top-left corner at (x, y) of `base`, that fall inside `base`; empty when
-// from >= to.
+// The columns [fromX, toX) and rows [fromY, toY) of `top` (an image, or
+// anything of that width and height), placed with its top-left corner at
+// (x, y) of `base`, that fall inside `base`; empty when from >= to.
 struct Overlap {
   int32_t fromX;
   int32_t fromY;
@@ -19,11 +19,16 @@ struct Overlap {
   int32_t toY;
 };
 
+inline Overlap OverlapOf(int32_t topWidth, int32_t topHeight, int32_t x,
+                         int32_t y, const Image& base) {
+  return Overlap{std::max(0, -x), std::max(0, -y),
+                 std::min(topWidth, base.width - x),
+                 std::min(topHeight, base.height - y)};
+}
+
 inline Overlap OverlapOf(const Image& top, int32_t x, int32_t y,
                          const Image& base) {
-  return Overlap{std::max(0, -x), std::max(0, -y),
-                 std::min(top.width, base.width - x),
-                 std::min(top.height, base.height - y)};
+  return OverlapOf(top.width, top.height, x, y, base);
 }
 
 // Calls draw(over, under) for each pixel of `top` placed with its top-left

@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
     return devhost::UsageFailure(
         look.twice + ": given twice; give each option once", look.command);
   }
+  // devhost frobnicate --help is a mistake, not a call for the general help.
+  if (!look.unknown.empty()) {
+    return devhost::UsageFailure(devhost::UnknownCommand(look.unknown), "");
+  }
   const std::string pluginPath =
       look.pluginPath.empty() ? devhost::DefaultPluginPath() : look.pluginPath;
   if (look.version) {

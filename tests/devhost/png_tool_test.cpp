@@ -588,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OpacityOverAHundred",
                     "composite good.png out.png --highlight-opacity 101",
                     2,
-                    {"--highlight-opacity 101: not a whole percentage"}},
+                    {"--highlight-opacity 101: above 100%"}},
         FailureCase{"NotABackground",
                     "composite good.png out.png --background stripes",
                     2,
@@ -1414,14 +1414,29 @@ TEST_F(PngTool, BatchRecursiveKeepsTheSubFolders) {
   EXPECT_THAT(again.out, HasSubstr("batch: 3 written to in/made"));
 }
 
+// Help as one line of words: wrapping may break a phrase anywhere.
+std::string Words(const std::string& text) {
+  std::string words;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank) {
+      words += c;
+    } else if (!words.empty() && words.back() != ' ') {
+      words += ' ';
+    }
+  }
+  return words;
+}
+
 TEST_F(PngTool, HelpNamesTheCommandsOptionsAndExitCodes) {
   Outcome run = Devhost("--help");
   EXPECT_EQ(run.status, 0);
   for (const char* text :
        {"render", "preview", "composite", "sheet", "batch", "demo", "about",
-        "info", "--plugin", "--version", "Exit codes:", "  0  done",
-        "  1  the plug-in returned an error", "  2  bad usage or bad input",
-        "  3  the plug-in could not be loaded"}) {
+        "info", "--plugin", "--version", "Commands:", "Exit codes:",
+        "  0  done", "  1  the plug-in returned an error",
+        "  2  bad usage or bad input", "  3  the plug-in could not be loaded",
+        "Examples:\n  devhost demo\n"}) {
     EXPECT_THAT(run.out, HasSubstr(text));
   }
   run = Devhost("render --help");
@@ -1430,20 +1445,24 @@ TEST_F(PngTool, HelpNamesTheCommandsOptionsAndExitCodes) {
        {"--color COLOR", "--angle DEG", "--depth N", "--blur N",
         "--direction WORD", "--style WORD", "--show WORD", "--downsample N/D",
         "--downsample-x N/D", "--downsample-y N/D", "--scale N/D",
-        "Exit codes:",
+        "--alpha-from alpha|luminance",
         // Defaults, ranges and choices, from the declared records.
         "default #ffffff", "counter-clockwise from 3 o'clock",
         "any value; default 120.0", "1.0 to 20.0; default 5.0",
         "0.0 to 50.0; default 5.0", "choices up or down; default down",
         "choices emboss or pillow-emboss; default emboss",
         "choices highlight or shadow; default shadow", "like down",
-        "as a host does for a draft render", "2 x Blur + 2"}) {
-    EXPECT_THAT(run.out, HasSubstr(text));
+        "as a host does for a draft render", "2 x Blur + 2",
+        "Examples: devhost render layer.png",
+        // The exit codes are told once, in devhost --help.
+        "The exit codes: see devhost --help."}) {
+    EXPECT_THAT(Words(run.out), HasSubstr(text));
   }
+  EXPECT_THAT(run.out, Not(HasSubstr("Exit codes:")));
   // Without the plug-in, the help still shows, and says where to look.
   run = Devhost("render --help --plugin /nonexistent/VXE.so");
   EXPECT_EQ(run.status, 0);
-  EXPECT_THAT(run.out, HasSubstr("default and range: see devhost info"));
+  EXPECT_THAT(Words(run.out), HasSubstr("default and range: see devhost info"));
   EXPECT_EQ(run.err, "");
   run = Devhost("composite --help");
   EXPECT_EQ(run.status, 0);
@@ -1451,12 +1470,15 @@ TEST_F(PngTool, HelpNamesTheCommandsOptionsAndExitCodes) {
        {"--highlight-color COLOR", "--shadow-color COLOR",
         "--highlight-mode MODE", "default screen", "default multiply",
         "--highlight-opacity PERCENT", "--background COLOR|checker|none",
-        "--side-by-side"}) {
-    EXPECT_THAT(run.out, HasSubstr(text));
+        "--side-by-side",
+        "(75 or 75%) or a fraction of 1 (0.75); default 75"}) {
+    EXPECT_THAT(Words(run.out), HasSubstr(text));
   }
   EXPECT_THAT(run.out, Not(HasSubstr("--show")));
   run = Devhost("sheet --help");
   EXPECT_THAT(run.out, HasSubstr("--vary NAME=V1,V2,..."));
+  EXPECT_THAT(Words(run.out),
+              HasSubstr("given twice, the first makes the rows"));
   run = Devhost("preview --help");
   EXPECT_EQ(run.status, 0);
   EXPECT_THAT(run.out, HasSubstr("--angle DEG"));
@@ -1464,8 +1486,65 @@ TEST_F(PngTool, HelpNamesTheCommandsOptionsAndExitCodes) {
   EXPECT_THAT(run.out, Not(HasSubstr("--color")));
   run = Devhost("batch --help");
   EXPECT_THAT(run.out, HasSubstr("--out-dir DIR"));
-  EXPECT_THAT(run.out, HasSubstr("--jobs N"));
+  EXPECT_THAT(run.out, HasSubstr("--jobs N "));
+  EXPECT_THAT(Words(run.out),
+              HasSubstr("1 to 1024; default the number of cores"));
   EXPECT_THAT(run.out, HasSubstr("--recursive"));
+}
+
+TEST_F(PngTool, HelpHasExamplesAndNoParserTags) {
+  for (const char* command : {"", "about ", "info ", "render ", "preview ",
+                              "composite ", "sheet ", "batch ", "demo "}) {
+    const Outcome run = Devhost(std::string(command) + "--help");
+    EXPECT_EQ(run.status, 0) << command;
+    EXPECT_THAT(run.out, HasSubstr("Examples:\n  devhost ")) << command;
+    // The parser's own words stay out, and so does the option for tests.
+    for (const char* tag : {":UINT", ":INT", "in [", "Excludes",
+                            "Needs:", "REQUIRED", "--refuse-handles-over",
+                            "SUBCOMMAND", "Subcommands", "Positionals"}) {
+      EXPECT_THAT(run.out, Not(HasSubstr(tag))) << command << tag;
+    }
+    // Lines fit a terminal of 80 columns.
+    size_t start = 0;
+    while (start < run.out.size()) {
+      const size_t end = std::min(run.out.find('\n', start), run.out.size());
+      EXPECT_LE(end - start, 79u)
+          << command << ": " << run.out.substr(start, end - start);
+      start = end + 1;
+    }
+  }
+  // The option for tests still works.
+  PutLayer("layer.png", devhost_test::FixtureLayer("dot"));
+  const Outcome refused =
+      Devhost("render layer.png out.png --refuse-handles-over 10");
+  EXPECT_NE(refused.status, 0);
+}
+
+TEST_F(PngTool, UnknownCommandNamesTheNearest) {
+  const struct {
+    const char* arguments;
+    const char* why;
+  } cases[] = {
+      {"frobnicate --help",
+       "devhost: unknown command \"frobnicate\"; the commands are about, "
+       "info, render, preview, composite, sheet, batch or demo (see devhost "
+       "--help)\n"},
+      {"rendr a.png b.png",
+       "devhost: unknown command \"rendr\"; did you mean render? (see "
+       "devhost --help)\n"},
+      {"--plugin x.so compsite --help",
+       "devhost: unknown command \"compsite\"; did you mean composite?"},
+      {"composite a.png b.png --color red",
+       "devhost: --color: not an option of composite; the two sides have "
+       "colours of their own: --highlight-color and --shadow-color"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Devhost(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+    EXPECT_THAT(run.err, ::testing::StartsWith(c.why)) << c.arguments;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  }
 }
 
 TEST_F(PngTool, VersionNamesDevhostAndThePlugIn) {

@@ -1,8 +1,12 @@
 #include "devhost/tool/cli/app.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
+#include "devhost/tool/cli/help_format.h"
+#include "devhost/tool/cli/nearest_name.h"
 #include "devhost/tool/cli/option_flags.h"
 #include "devhost/tool/cli/usage_errors.h"
 #include "devhost/tool/platform/platform.h"
@@ -26,7 +30,56 @@ std::string FirstLeftover(const CLI::App& app, const CLI::App& command) {
   return extras.empty() ? "" : extras.front();
 }
 
+constexpr char kFirstSteps[] =
+    "Examples:\n"
+    "  devhost demo\n"
+    "  devhost composite out/demo-layer.png out/bevel.png --direction up\n"
+    "  devhost sheet out/demo-layer.png out/angles.png --vary angle\n"
+    "devhost COMMAND --help shows each command's options and examples.";
+
+// Below a command's options: its examples, its note, and where the exit
+// codes are told (once, in devhost --help).
+std::string CommandFooter(const Command& command) {
+  std::string footer;
+  if (command.examples != nullptr) {
+    footer += "Examples:\n";
+    std::string_view examples = command.examples;
+    while (!examples.empty()) {
+      const size_t end = std::min(examples.find('\n'), examples.size());
+      footer += "  " + std::string(examples.substr(0, end)) + "\n";
+      examples.remove_prefix(std::min(end + 1, examples.size()));
+    }
+    footer += "\n";
+  }
+  if (command.note != nullptr) {
+    footer += std::string(command.note) + "\n\n";
+  }
+  return footer + "The exit codes: see devhost --help.";
+}
+
+// The names of the commands, for the nearest to a mistyped one.
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const Command* command : CommandTable()) {
+    names.push_back(command->name);
+  }
+  return names;
+}
+
 }  // namespace
+
+std::string UnknownCommand(const std::string& word) {
+  const std::vector<std::string> names = CommandNames();
+  const std::string nearest = NearestName(word, names);
+  if (!nearest.empty()) {
+    return "unknown command \"" + word + "\"; did you mean " + nearest + "?";
+  }
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
+  return "unknown command \"" + word + "\"; the commands are " + list;
+}
 
 CommandLine::CommandLine(const std::vector<const Command*>& table,
                          const std::vector<ParamRecord>* declared)
@@ -35,11 +88,13 @@ CommandLine::CommandLine(const std::vector<const Command*>& table,
           "and runs it.")) {
   CLI::App& app = *app_;
   app.name("devhost");
+  // Commands take the formatter when they are made.
+  app.formatter(std::make_shared<TeachingFormatter>());
   // Options are "--name" on every system: on Windows CLI11 would also take
   // "/name", and so an absolute path with forward slashes, as an option.
   // Commands take this setting when they are made.
   app.allow_windows_style_options(false);
-  app.footer(kExitCodesText);
+  app.footer(std::string(kFirstSteps) + "\n\n" + kExitCodesText);
   // --plugin may also follow the command (commands take this setting when
   // they are made).
   app.fallthrough();
@@ -50,10 +105,9 @@ CommandLine::CommandLine(const std::vector<const Command*>& table,
   AddFlag(&app, "--version", &versionFlag_);
   for (const Command* command : table) {
     CLI::App* sub = app.add_subcommand(command->name, command->summary);
+    sub->group("Commands");
     commands_.push_back({sub, command->declare(sub, declared)});
-    sub->footer(command->note == nullptr
-                    ? std::string(kExitCodesText)
-                    : std::string(command->note) + "\n\n" + kExitCodesText);
+    sub->footer(CommandFooter(*command));
     // Words the parser does not take are named here, with the nearest
     // option.
     sub->allow_extras();
@@ -69,9 +123,9 @@ int CommandLine::CheckLeftovers() const {
   if (app.get_subcommands().empty()) {
     const std::string word =
         app.remaining().empty() ? "" : app.remaining().front();
-    return UsageFailure(IsOptionWord(word) ? word + ": unknown option"
-                                           : "unknown command \"" + word + "\"",
-                        "");
+    return UsageFailure(
+        IsOptionWord(word) ? word + ": unknown option" : UnknownCommand(word),
+        "");
   }
   for (const Declared& command : commands_) {
     if (!command.app->parsed()) {
@@ -84,6 +138,14 @@ int CommandLine::CheckLeftovers() const {
     const std::string name = command.app->get_name();
     if (IsOptionWord(word)) {
       const std::string option = word.substr(0, word.find('='));
+      // The composite's two sides have colours of their own.
+      if (option == "--color" &&
+          command.app->get_option_no_throw("--highlight-color") != nullptr) {
+        return UsageFailure("--color: not an option of " + name +
+                                "; the two sides have colours of their own: "
+                                "--highlight-color and --shadow-color",
+                            name);
+      }
       const std::string nearest = NearestOption(command.app, option);
       return UsageFailure(
           option + ": not an option of " + name +
@@ -116,7 +178,7 @@ int CommandLine::Run(int argc, char** argv, const std::string& named) {
     if (app.get_subcommands().empty() && app.remaining_size() != 0) {
       const std::string word = app.remaining().front();
       what = word.rfind('-', 0) == 0 ? word + ": unknown option"
-                                     : "unknown command \"" + word + "\"";
+                                     : UnknownCommand(word);
     }
     return UsageFailure(what, named);
   }

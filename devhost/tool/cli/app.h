@@ -15,6 +15,10 @@ class App;
 
 namespace devhost {
 
+// "unknown command "WORD"", with the nearest command's name, or the list of
+// the commands when none is near.
+std::string UnknownCommand(const std::string& word);
+
 class CommandLine {
  public:
   // `declared` is quoted by the effect options' help (null: not known).

@@ -10,7 +10,8 @@ constexpr char kDownsampleHelp[] =
     "the layer is taken as already reduced to N/D of full resolution, as a "
     "host does for a draft render: Blur and Depth are scaled by N/D, and "
     "the output is the layer's own size plus that growth (0 < N <= D); to "
-    "render a full-size file reduced, use --scale N/D";
+    "render a full-size file reduced, use --scale N/D; default 1/1, full "
+    "resolution";
 
 }  // namespace
 
@@ -36,12 +37,16 @@ void AddEffectOptions(CLI::App* command, EffectCommandArgs* args,
   CLI::Option* across =
       command
           ->add_option("--downsample-x", args->options.downsampleX,
-                       "the resolution across, with --downsample-y")
+                       "the resolution across (as --downsample), given with "
+                       "--downsample-y and not with --downsample; default "
+                       "1/1")
           ->type_name("N/D");
   CLI::Option* down =
       command
           ->add_option("--downsample-y", args->options.downsampleY,
-                       "the resolution down, with --downsample-x")
+                       "the resolution down (as --downsample), given with "
+                       "--downsample-x and not with --downsample; default "
+                       "1/1")
           ->type_name("N/D");
   across->needs(down)->excludes(both);
   down->needs(across)->excludes(both);
@@ -74,7 +79,8 @@ void AddCompositeOptions(CLI::App* command,
                          devhost::CompositeOptionText* composite) {
   command
       ->add_option("--highlight-color", composite->highlightColor,
-                   "the highlight's colour (as --color); default white")
+                   "the highlight's colour (a name, #RGB, #RRGGBB or "
+                   "rgb(R,G,B), as --color); default white")
       ->type_name("COLOR");
   command
       ->add_option("--shadow-color", composite->shadowColor,
@@ -92,11 +98,12 @@ void AddCompositeOptions(CLI::App* command,
       ->type_name("MODE");
   command
       ->add_option("--highlight-opacity", composite->highlightOpacity,
-                   "the highlight's opacity in percent, 0 to 100; default 75")
+                   "the highlight's opacity: a percentage from 0 to 100 (75 "
+                   "or 75%) or a fraction of 1 (0.75); default 75")
       ->type_name("PERCENT");
   command
       ->add_option("--shadow-opacity", composite->shadowOpacity,
-                   "the shadow's opacity in percent, 0 to 100; default 75")
+                   "the shadow's opacity, as the highlight's; default 75")
       ->type_name("PERCENT");
   command
       ->add_option("--background", composite->background,

@@ -52,8 +52,8 @@ FirstLook LookAt(int argc, char** argv) {
       }
       continue;
     }
-    if (look.command.empty() && IsCommandName(word)) {
-      look.command = word;
+    if (look.command.empty() && look.unknown.empty()) {
+      (IsCommandName(word) ? look.command : look.unknown) = word;
     }
   }
   return look;

@@ -12,6 +12,9 @@ struct FirstLook {
   bool help = false;
   bool version = false;
   std::string twice;  // an option given more than once
+  // The first word that is neither an option nor an option's value, when
+  // it is no command's name (a mistyped command).
+  std::string unknown;
   std::string pluginPath;
 };
 

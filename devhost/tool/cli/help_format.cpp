@@ -1,5 +1,7 @@
 #include "devhost/tool/cli/help_format.h"
 
+#include <algorithm>
+
 #include "devhost/tool/cli/wrap_text.h"
 
 namespace devhost {
@@ -67,8 +69,13 @@ std::string TeachingFormatter::make_footer(const CLI::App* app) const {
     size_t end = footer.find('\n', at);
     end = end == std::string::npos ? footer.size() : end;
     const std::string_view line(footer.data() + at, end - at);
-    out.append(line.size() > kHelpWidth ? WrapText(line, 0, kHelpWidth)
-                                        : std::string(line));
+    // A long line keeps its own indent, and its continuation goes further.
+    const size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    out.append(line.size() > kHelpWidth
+                   ? std::string(indent, ' ') + WrapText(line.substr(indent),
+                                                         indent + 4,
+                                                         kHelpWidth - indent)
+                   : std::string(line));
     out += '\n';
     at = end + 1;
   }

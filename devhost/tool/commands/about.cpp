@@ -6,14 +6,33 @@
 
 #include "devhost/tool/commands/command.h"
 #include "devhost/tool/effect/session.h"
+#include "devhost/tool/platform/platform.h"
 
 namespace devhost {
 namespace {
 
-// The host shows carriage returns as line breaks; so does a terminal.
-std::string ForTerminal(std::string text) {
+// The host shows carriage returns as line breaks; so does a terminal, where
+// the blanks that pad the plug-in's lines are left out.
+std::string ForTerminal(std::string text, bool terminal) {
   std::replace(text.begin(), text.end(), '\r', '\n');
-  return text;
+  if (!terminal) {
+    return text;
+  }
+  std::string trimmed;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    size_t last = end;
+    while (last > at && text[last - 1] == ' ') {
+      --last;
+    }
+    trimmed.append(text, at, last - at);
+    if (end < text.size()) {
+      trimmed += '\n';
+    }
+    at = end + 1;
+  }
+  return trimmed;
 }
 
 int RunAbout(const std::string& pluginPath) {
@@ -24,7 +43,7 @@ int RunAbout(const std::string& pluginPath) {
     code = session.About(&text);
   }
   if (code == kExitDone) {
-    std::printf("%s\n", ForTerminal(text).c_str());
+    std::printf("%s\n", ForTerminal(text, IsTerminal(stdout)).c_str());
   }
   return FirstFailure(code, session.Close());
 }
@@ -36,8 +55,10 @@ RunCommandFn DeclareAbout(CLI::App*, const std::vector<ParamRecord>*) {
 }  // namespace
 
 extern const Command kAboutCommand;
-const Command kAboutCommand{"about",
-                            "global setup, the about text, global setdown",
-                            nullptr, DeclareAbout};
+const Command kAboutCommand{
+    "about", "global setup, the about text, global setdown", nullptr,
+    DeclareAbout,
+    "devhost about\n"
+    "devhost about --plugin build/windows/host/VXE_Bevel_Emboss.CDX"};
 
 }  // namespace devhost

@@ -287,12 +287,14 @@ RunCommandFn DeclareBatch(CLI::App* app,
       ->required()
       ->type_name("");
   app->add_option("--out-dir", state->batch.outDir,
-                  "the folder the outputs go to")
+                  "the folder the outputs go to (made when missing); "
+                  "required")
       ->required()
       ->type_name("DIR");
   app->add_option("--jobs", state->batch.jobs,
-                  "files rendered at once, each in its own session; default "
-                  "the number of cores; the bytes are the same for any number")
+                  "files rendered at once, each in its own session: 1 to "
+                  "1024; default the number of cores; the bytes are the same "
+                  "for any number")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   AddFlag(app, "--recursive", &state->batch.recursive);
@@ -310,6 +312,8 @@ const Command kBatchCommand{
     "batch",
     "render PNG files, and the PNG files in folders, into --out-dir under "
     "their own names, on several cores",
-    kPlacementText, DeclareBatch};
+    kPlacementText, DeclareBatch,
+    "devhost batch frames --out-dir bevelled --direction up\n"
+    "devhost batch a.png b.png --out-dir out --jobs 4 --show highlight"};
 
 }  // namespace devhost

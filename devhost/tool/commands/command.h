@@ -30,6 +30,9 @@ struct Command {
   // the plug-in could not be loaded or help is not asked for.
   RunCommandFn (*declare)(CLI::App* app,
                           const std::vector<ParamRecord>* declared);
+  // Two or three command lines that show what the command is for, one a
+  // line, as devhost NAME --help shows them; or null.
+  const char* examples = nullptr;
 };
 
 // Every command, in the order devhost --help lists them.

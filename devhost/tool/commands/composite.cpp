@@ -130,6 +130,10 @@ const Command kCompositeCommand{
     "composite",
     "the finished bevel in one step: the highlight and the shadow rendered, "
     "laid over the layer where the relief lands, over a background",
-    kPlacementText, DeclareComposite};
+    kPlacementText, DeclareComposite,
+    "devhost composite layer.png bevel.png --direction up --blur 8\n"
+    "devhost composite in.png gold.png --highlight-color gold --shadow-color "
+    "navy\n"
+    "devhost composite layer.png row.png --side-by-side --direction up"};
 
 }  // namespace devhost

@@ -128,6 +128,8 @@ const Command kDemoCommand{
     "a built-in layer and what the effect makes of it with the defaults: "
     "DIR/demo-layer.png, DIR/demo.png (the finished bevel, as composite "
     "makes it) and DIR/demo-preview.png",
-    nullptr, DeclareDemo};
+    nullptr, DeclareDemo,
+    "devhost demo\n"
+    "devhost demo /tmp/pictures"};
 
 }  // namespace devhost

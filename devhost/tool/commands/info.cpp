@@ -38,8 +38,9 @@ RunCommandFn DeclareInfo(CLI::App*, const std::vector<ParamRecord>*) {
 }  // namespace
 
 extern const Command kInfoCommand;
-const Command kInfoCommand{"info",
-                           "the parameters as the plug-in declares them",
-                           nullptr, DeclareInfo};
+const Command kInfoCommand{
+    "info", "the parameters as the plug-in declares them", nullptr, DeclareInfo,
+    "devhost info\n"
+    "devhost info --plugin path/to/VXE_Bevel_Emboss.so"};
 
 }  // namespace devhost

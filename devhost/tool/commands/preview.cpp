@@ -54,6 +54,8 @@ const Command kPreviewCommand{
     "preview",
     "a picture to judge the effect by: the layer over mid grey, the shadow "
     "side in black and the highlight side in white over it",
-    kPlacementText, DeclarePreview};
+    kPlacementText, DeclarePreview,
+    "devhost preview layer.png preview.png --blur 3\n"
+    "devhost preview layer.png raised.png --direction up --depth 10"};
 
 }  // namespace devhost

@@ -61,6 +61,10 @@ const Command kRenderCommand{
     "render",
     "render IN.png through the plug-in into OUT.png (RGBA, straight alpha): "
     "one side of the relief, in one colour, its alpha the side's strength",
-    kPlacementText, DeclareRender};
+    kPlacementText, DeclareRender,
+    "devhost render layer.png highlight.png --show highlight --color '#ffe0a0' "
+    "--angle 135\n"
+    "devhost render layer.png shadow.png --show shadow --color navy --blur 8\n"
+    "devhost render big.png draft.png --scale 25% --color gold"};
 
 }  // namespace devhost

@@ -243,6 +243,9 @@ const Command kSheetCommand{
     "settings side by side: one composite per value of an option (or per "
     "pair of values of two), in a captioned grid; prints (and keeps in a "
     "tEXt chunk) which tile holds which",
-    kPlacementText, DeclareSheet};
+    kPlacementText, DeclareSheet,
+    "devhost sheet layer.png angles.png --vary angle --direction up\n"
+    "devhost sheet layer.png blurs.png --vary blur=2,5,10,20\n"
+    "devhost sheet layer.png grid.png --vary angle=45,135 --vary blur=2,5,10"};
 
 }  // namespace devhost

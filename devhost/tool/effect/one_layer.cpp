@@ -1,10 +1,12 @@
 #include "devhost/tool/effect/one_layer.h"
 
 #include <cstdio>
+#include <fstream>
 #include <new>
 
 #include "devhost/tool/effect/layer_input.h"
 #include "devhost/tool/image/scale_layer.h"
+#include "devhost/tool/io/format_hint.h"
 #include "devhost/tool/io/paths.h"
 #include "devhost/tool/io/png_output.h"
 #include "devhost/tool/io/standard_streams.h"
@@ -22,6 +24,18 @@ void WarnOpaqueLayer(const std::string& input, const std::string& output) {
   }
 }
 
+// What the file seems to be, and how to convert it, for a file that is not
+// a PNG (its first bytes read again; standard input is gone by then).
+std::string WhyNotOpened(const std::string& input, const std::string& why) {
+  if (why != "not a PNG file" || IsStandardStream(input)) {
+    return why;
+  }
+  unsigned char bytes[16] = {};
+  std::ifstream file(input, std::ios::binary);
+  file.read(reinterpret_cast<char*>(bytes), sizeof(bytes));
+  return NotPngText(bytes, size_t(file.gcount()));
+}
+
 }  // namespace
 
 int RunOneLayerOnce(const EffectCommandArgs& args, const std::string& input,
@@ -36,7 +50,7 @@ int RunOneLayerOnce(const EffectCommandArgs& args, const std::string& input,
   PngSource source;
   std::string why;
   if (!OpenLayer(input, &source, &why)) {
-    ReportFailure(InputSubject(input), why);
+    ReportFailure(InputSubject(input), WhyNotOpened(input, why));
     return kExitUsage;
   }
   EffectSession session(args.pluginPath);

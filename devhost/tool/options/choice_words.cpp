@@ -29,6 +29,14 @@ std::string ParamName(const ParamRecord& record) {
   return std::string(record.name, strnlen(record.name, sizeof(record.name)));
 }
 
+std::string ShownName(const ParamRecord& record) {
+  std::string name = ParamName(record);
+  while (!name.empty() && (name.back() == ':' || name.back() == ' ')) {
+    name.pop_back();
+  }
+  return name;
+}
+
 std::string ChoiceList(const ParamRecord& popup) {
   const std::vector<std::string> names = ChoiceNames(popup);
   std::string list;
@@ -58,8 +66,12 @@ std::vector<std::string> ChoiceNames(const ParamRecord& popup) {
 
 int32_t ChoiceNumber(const ParamRecord& popup, std::string_view word) {
   const std::vector<std::string> names = ChoiceNames(popup);
+  // As info shows it ("Pillow Emboss"), or as the help does
+  // ("pillow-emboss"), or with an underscore.
+  std::string typed = ChoiceWord(word);
+  std::replace(typed.begin(), typed.end(), '_', '-');
   for (size_t i = 0; i < names.size(); ++i) {
-    if (ChoiceWord(names[i]) == LowerCase(word)) {
+    if (ChoiceWord(names[i]) == typed) {
       return static_cast<int32_t>(i + 1);
     }
   }

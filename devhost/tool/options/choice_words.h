@@ -25,7 +25,9 @@ std::string ChoiceWord(std::string_view name);
 // A popup's choice words, "a, b or c".
 std::string ChoiceList(const ParamRecord& popup);
 
-// The choice number (from 1) whose word is `word` in any case, or 0.
+// The choice number (from 1) whose word is `word` in any case, with spaces,
+// hyphens or underscores between its words ("Pillow Emboss",
+// "pillow-emboss", "PILLOW_EMBOSS"), or 0.
 int32_t ChoiceNumber(const ParamRecord& popup, std::string_view word);
 
 // The option a parameter name is typed as: its first word in lower case,
@@ -34,5 +36,9 @@ std::string OptionWord(std::string_view name);
 
 // The record's name, up to its terminator or its full length.
 std::string ParamName(const ParamRecord& record);
+
+// The name as messages quote it: without the colon a popup's name ends in
+// ("Show Bevel:" is "Show Bevel").
+std::string ShownName(const ParamRecord& record);
 
 }  // namespace devhost

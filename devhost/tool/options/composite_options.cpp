@@ -1,5 +1,6 @@
 #include "devhost/tool/options/composite_options.h"
 
+#include "devhost/tool/options/amount_text.h"
 #include "devhost/tool/options/value_text.h"
 
 namespace devhost {
@@ -31,9 +32,9 @@ bool ModeOption(const std::optional<std::string>& given, const char* name,
 
 bool PercentOption(const std::optional<std::string>& given, const char* name,
                    int32_t* value, std::string* why) {
-  if (given.has_value() && !ParsePercent(*given, value)) {
-    *why = std::string("--") + name + " " + *given +
-           ": not a whole percentage from 0 to 100";
+  std::string rule;
+  if (given.has_value() && !ParseOpacity(*given, value, &rule)) {
+    *why = std::string("--") + name + " " + *given + ": " + rule;
     return false;
   }
   return true;

@@ -14,8 +14,9 @@ namespace devhost {
 // the declared records (OptionHelp).
 const EffectOption kEffectOptions[kEffectOptionCount] = {
     {"color", "COLOR",
-     "Color: the one colour of the rendered layer: #RGB, #RRGGBB, RRGGBB or "
-     "a name (white, black, red, grey, ...)"},
+     "Color: the one colour of the rendered layer: a name (white, gold, "
+     "navy, any CSS colour name), #RGB, #RRGGBB (the hash may be left out) "
+     "or rgb(R,G,B)"},
     {"angle", "DEG",
      "Angle: where the light comes from, in degrees counter-clockwise from "
      "3 o'clock (0 right, 90 top, 180 left, 270 bottom); it shines from 30 "
@@ -215,16 +216,16 @@ std::string CheckDeclaredParams(const std::vector<ParamRecord>& declared) {
     const ParamRecord& record = declared[i];
     const std::string number = "parameter " + std::to_string(i + 1) + " ";
     if (record.kind != kParamSlots[i].kind) {
-      return number + Quoted(ParamName(record)) + " is declared as kind " +
+      return number + Quoted(ShownName(record)) + " is declared as kind " +
              std::to_string(record.kind) + "; --" + option.name + " sets a " +
              KindName(kParamSlots[i].kind);
     }
     if (OptionWord(ParamName(record)) != option.name) {
-      return number + Quoted(ParamName(record)) + " is no longer what --" +
+      return number + Quoted(ShownName(record)) + " is no longer what --" +
              option.name + " names";
     }
     if (record.kind == kParamPopup && ChoiceNames(record).empty()) {
-      return number + Quoted(ParamName(record)) + " declares no choices";
+      return number + Quoted(ShownName(record)) + " declares no choices";
     }
   }
   return {};
@@ -262,7 +263,7 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
         if (option.number < slider.acceptedMin ||
             option.number > slider.acceptedMax) {
           *why = OptionText(i, option.text) + ": out of range; " +
-                 Quoted(ParamName(record)) + " accepts " +
+                 Quoted(ShownName(record)) + " accepts " +
                  FixedText(slider.acceptedMin, slider.precision) + " to " +
                  FixedText(slider.acceptedMax, slider.precision);
           return false;
@@ -274,7 +275,7 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
         const int32_t choice = ChoiceNumber(record, option.word);
         if (choice == 0) {
           *why = OptionText(i, option.text) + ": not a choice of " +
-                 Quoted(ParamName(record)) + "; choose " + ChoiceList(record);
+                 Quoted(ShownName(record)) + "; choose " + ChoiceList(record);
           return false;
         }
         result.values.*kParamSlots[i].choice = choice;

@@ -145,18 +145,6 @@ bool ParseRatio(std::string_view text, Ratio* ratio, std::string* why) {
   return true;
 }
 
-bool ParsePercent(std::string_view text, int32_t* percent) {
-  if (text.empty() || text.size() > 3 ||
-      !std::all_of(text.begin(), text.end(), IsDigit)) {
-    return false;
-  }
-  *percent = (text[0] - '0');
-  for (size_t i = 1; i < text.size(); ++i) {
-    *percent = *percent * 10 + (text[i] - '0');
-  }
-  return *percent <= 100;
-}
-
 std::string FixedText(Fixed value, int digits) {
   // A Fixed is exact in a double, and printf rounds that exactly.
   char text[64];

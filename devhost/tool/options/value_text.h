@@ -47,7 +47,4 @@ std::string NotAColor(const std::string& given, bool withExample);
 // reduces). False with *why, the rule broken.
 bool ParseRatio(std::string_view text, Ratio* ratio, std::string* why);
 
-// A whole number of percent, 0 to 100.
-bool ParsePercent(std::string_view text, int32_t* percent);
-
 }  // namespace devhost

@@ -45,8 +45,8 @@ struct VaryTile {
 // `rowLength`; with two, the first axis down and the second across.
 // *columns is the grid's.
 std::vector<VaryTile> VaryTiles(const std::vector<VaryAxis>& axes,
-                                const EffectOptionText& given,
-                                size_t rowLength, size_t* columns);
+                                const EffectOptionText& given, size_t rowLength,
+                                size_t* columns);
 
 // What varies, for a sheet's "Settings" text: "angle=0,45,90 (rows) by
 // blur=2,5 (columns)", or "blur=2,5,10" for one axis.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "devhost/tool/commands/command.h"
-#include "devhost/tool/effect/session.h"
+#include "devhost/tool/effect/open_effect.h"
 
 namespace devhost {
 namespace {
@@ -17,16 +17,14 @@ std::string ForTerminal(std::string text) {
 }
 
 int RunAbout(const std::string& pluginPath) {
-  EffectSession session(pluginPath);
-  int code = session.Open();
-  std::string text;
-  if (code == kExitDone) {
-    code = session.About(&text);
-  }
-  if (code == kExitDone) {
-    std::printf("%s\n", ForTerminal(text).c_str());
-  }
-  return FirstFailure(code, session.Close());
+  return RunInSession(pluginPath, [](EffectSession& session) {
+    std::string text;
+    const int code = session.About(&text);
+    if (code == kExitDone) {
+      std::printf("%s\n", ForTerminal(text).c_str());
+    }
+    return code;
+  });
 }
 
 RunCommandFn DeclareAbout(CLI::App*, const std::vector<ParamRecord>*) {

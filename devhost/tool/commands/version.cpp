@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "devhost/tool/effect/session.h"
+#include "devhost/tool/effect/open_effect.h"
 
 namespace devhost {
 namespace {
@@ -14,15 +14,13 @@ constexpr char kDevhostVersion[] = "1.1";
 
 int RunVersion(const std::string& pluginPath) {
   std::printf("devhost %s\n", kDevhostVersion);
-  EffectSession session(pluginPath);
-  const int code = session.Open();
-  if (code == kExitDone) {
+  return RunInSession(pluginPath, [&pluginPath](EffectSession& session) {
     const uint32_t version = session.PluginVersion();
     std::printf(
         "plug-in %s: version %u (0x%08X), as its global setup gives it\n",
         pluginPath.c_str(), version, version);
-  }
-  return FirstFailure(code, session.Close());
+    return int{kExitDone};
+  });
 }
 
 }  // namespace devhost

@@ -5,41 +5,104 @@
 namespace devhost {
 namespace {
 
-// Each option's name and its one line when the text is refused.
-bool ColorOption(const std::optional<std::string>& given, const char* name,
-                 Pixel8* value, std::string* why) {
-  if (!given.has_value()) {
-    return true;
-  }
-  if (!ParseColor(*given, value)) {
-    *why = NotAColor(std::string("--") + name + " " + *given, false);
+bool ColorOption(const std::string& given, const char* name, Pixel8* value,
+                 std::string* why) {
+  if (!ParseColor(given, value)) {
+    *why = NotAColor(std::string("--") + name + " " + given, false);
     return false;
   }
   value->alpha = 255;
   return true;
 }
 
-bool ModeOption(const std::optional<std::string>& given, const char* name,
-                BlendMode* value, std::string* why) {
-  if (given.has_value() && !ParseBlendMode(*given, value)) {
-    *why = std::string("--") + name + " " + *given +
+bool ModeOption(const std::string& given, const char* name, BlendMode* value,
+                std::string* why) {
+  if (!ParseBlendMode(given, value)) {
+    *why = std::string("--") + name + " " + given +
            ": not a mode; choose normal, screen or multiply";
     return false;
   }
   return true;
 }
 
-bool PercentOption(const std::optional<std::string>& given, const char* name,
-                   int32_t* value, std::string* why) {
-  if (given.has_value() && !ParsePercent(*given, value)) {
-    *why = std::string("--") + name + " " + *given +
+bool PercentOption(const std::string& given, const char* name, int32_t* value,
+                   std::string* why) {
+  if (!ParsePercent(given, value)) {
+    *why = std::string("--") + name + " " + given +
            ": not a whole percentage from 0 to 100";
     return false;
   }
   return true;
 }
 
+bool BackgroundOption(const std::string& given, const char*, Background* value,
+                      std::string* why) {
+  if (!ParseBackground(given, value)) {
+    *why = "--background " + given +
+           ": not a background; give checker, none or a colour";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+const CompositeOption kCompositeOptions[] = {
+    {"highlight-color", "COLOR",
+     "the highlight's colour (as --color); default white",
+     &CompositeOptionText::highlightColor,
+     [](const std::string& text, const char* name, CompositeSettings* settings,
+        std::string* why) {
+       return ColorOption(text, name, &settings->highlightColor, why);
+     }},
+    {"shadow-color", "COLOR", "the shadow's colour; default black",
+     &CompositeOptionText::shadowColor,
+     [](const std::string& text, const char* name, CompositeSettings* settings,
+        std::string* why) {
+       return ColorOption(text, name, &settings->shadowColor, why);
+     }},
+    {"highlight-mode", "MODE",
+     "how the highlight is laid over: normal, screen or multiply; default "
+     "screen (it can only lighten)",
+     &CompositeOptionText::highlightMode,
+     [](const std::string& text, const char* name, CompositeSettings* settings,
+        std::string* why) {
+       return ModeOption(text, name, &settings->highlightMode, why);
+     }},
+    {"shadow-mode", "MODE",
+     "how the shadow is laid over: normal, screen or multiply; default "
+     "multiply (it can only darken)",
+     &CompositeOptionText::shadowMode,
+     [](const std::string& text, const char* name, CompositeSettings* settings,
+        std::string* why) {
+       return ModeOption(text, name, &settings->shadowMode, why);
+     }},
+    {"highlight-opacity", "PERCENT",
+     "the highlight's opacity in percent, 0 to 100; default 75",
+     &CompositeOptionText::highlightOpacity,
+     [](const std::string& text, const char* name, CompositeSettings* settings,
+        std::string* why) {
+       return PercentOption(text, name, &settings->highlightOpacity, why);
+     }},
+    {"shadow-opacity", "PERCENT",
+     "the shadow's opacity in percent, 0 to 100; default 75",
+     &CompositeOptionText::shadowOpacity,
+     [](const std::string& text, const char* name, CompositeSettings* settings,
+        std::string* why) {
+       return PercentOption(text, name, &settings->shadowOpacity, why);
+     }},
+    {"background", "COLOR|checker|none",
+     "behind the layer: checker (grey and white squares, so that "
+     "transparency shows), none (left transparent) or a colour; default "
+     "checker",
+     &CompositeOptionText::background,
+     [](const std::string& text, const char* name, CompositeSettings* settings,
+        std::string* why) {
+       return BackgroundOption(text, name, &settings->background, why);
+     }},
+};
+const size_t kCompositeOptionCount =
+    sizeof(kCompositeOptions) / sizeof(kCompositeOptions[0]);
 
 bool ParseBlendMode(std::string_view text, BlendMode* mode) {
   const std::string word = LowerCase(text);
@@ -87,24 +150,12 @@ bool ParseBackground(std::string_view text, Background* background) {
 bool ParseCompositeOptions(const CompositeOptionText& text,
                            CompositeSettings* settings, std::string* why) {
   CompositeSettings result;
-  if (!ColorOption(text.highlightColor, "highlight-color",
-                   &result.highlightColor, why) ||
-      !ColorOption(text.shadowColor, "shadow-color", &result.shadowColor,
-                   why) ||
-      !ModeOption(text.highlightMode, "highlight-mode", &result.highlightMode,
-                  why) ||
-      !ModeOption(text.shadowMode, "shadow-mode", &result.shadowMode, why) ||
-      !PercentOption(text.highlightOpacity, "highlight-opacity",
-                     &result.highlightOpacity, why) ||
-      !PercentOption(text.shadowOpacity, "shadow-opacity",
-                     &result.shadowOpacity, why)) {
-    return false;
-  }
-  if (text.background.has_value() &&
-      !ParseBackground(*text.background, &result.background)) {
-    *why = "--background " + *text.background +
-           ": not a background; give checker, none or a colour";
-    return false;
+  for (size_t i = 0; i < kCompositeOptionCount; ++i) {
+    const CompositeOption& option = kCompositeOptions[i];
+    const std::optional<std::string>& given = text.*option.text;
+    if (given.has_value() && !option.apply(*given, option.name, &result, why)) {
+      return false;
+    }
   }
   *settings = result;
   return true;

@@ -430,15 +430,21 @@ TEST_F(DeclaredOptions, ChoicesAreTheDeclaredNamesAsWords) {
       {devhost::kOptionStyle, "pillow-emboss", 2, ""},
       {devhost::kOptionShow, "highlight", 1, ""},
       {devhost::kOptionShow, "shadow", 2, ""},
-      // Any case, but the word's own hyphen.
+      // Any case, with a hyphen, a space (as info shows the name) or an
+      // underscore between the words, but no other change.
       {devhost::kOptionDirection, "UP", 1, ""},
       {devhost::kOptionStyle, "Pillow-Emboss", 2, ""},
       {devhost::kOptionShow, "Highlight", 1, ""},
-      {devhost::kOptionStyle, "Pillow Emboss", 0,
-       "--style Pillow Emboss: not a choice of \"Style\"; choose emboss or "
+      {devhost::kOptionStyle, "Pillow Emboss", 2, ""},
+      {devhost::kOptionStyle, "PILLOW_EMBOSS", 2, ""},
+      {devhost::kOptionStyle, "PillowEmboss", 0,
+       "--style PillowEmboss: not a choice of \"Style\"; choose emboss or "
        "pillow-emboss"},
       {devhost::kOptionDirection, "sideways", 0, "choose up or down"},
-      {devhost::kOptionShow, "both", 0, "choose highlight or shadow"},
+      // The name quoted without the colon it is declared with.
+      {devhost::kOptionShow, "both", 0,
+       "--show both: not a choice of \"Show Bevel\"; choose highlight or "
+       "shadow"},
   };
   for (const Case& c : cases) {
     devhost::EffectOptionText text;

@@ -75,42 +75,14 @@ void AddEffectOptions(CLI::App* command, EffectCommandArgs* args,
       ->group("");
 }
 
-void AddCompositeOptions(CLI::App* command,
-                         devhost::CompositeOptionText* composite) {
-  command
-      ->add_option("--highlight-color", composite->highlightColor,
-                   "the highlight's colour (a name, #RGB, #RRGGBB or "
-                   "rgb(R,G,B), as --color); default white")
-      ->type_name("COLOR");
-  command
-      ->add_option("--shadow-color", composite->shadowColor,
-                   "the shadow's colour; default black")
-      ->type_name("COLOR");
-  command
-      ->add_option("--highlight-mode", composite->highlightMode,
-                   "how the highlight is laid over: normal, screen or "
-                   "multiply; default screen (it can only lighten)")
-      ->type_name("MODE");
-  command
-      ->add_option("--shadow-mode", composite->shadowMode,
-                   "how the shadow is laid over: normal, screen or "
-                   "multiply; default multiply (it can only darken)")
-      ->type_name("MODE");
-  command
-      ->add_option("--highlight-opacity", composite->highlightOpacity,
-                   "the highlight's opacity: a percentage from 0 to 100 (75 "
-                   "or 75%) or a fraction of 1 (0.75); default 75")
-      ->type_name("PERCENT");
-  command
-      ->add_option("--shadow-opacity", composite->shadowOpacity,
-                   "the shadow's opacity, as the highlight's; default 75")
-      ->type_name("PERCENT");
-  command
-      ->add_option("--background", composite->background,
-                   "behind the layer: checker (grey and white squares, so "
-                   "that transparency shows), none (left transparent) or a "
-                   "colour; default checker")
-      ->type_name("COLOR|checker|none");
+void AddCompositeOptions(CLI::App* command, CompositeOptionText* composite) {
+  for (size_t i = 0; i < kCompositeOptionCount; ++i) {
+    const CompositeOption& option = kCompositeOptions[i];
+    command
+        ->add_option(std::string("--") + option.name, composite->*option.text,
+                     option.help)
+        ->type_name(option.valueName);
+  }
 }
 
 void AddInAndOut(CLI::App* command, std::string* input, std::string* output,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "devhost/tool/commands/command.h"
+#include "devhost/tool/effect/open_effect.h"
 #include "devhost/tool/effect/session.h"
 #include "devhost/tool/platform/platform.h"
 
@@ -36,20 +37,14 @@ std::string ForTerminal(std::string text, bool terminal) {
 }
 
 int RunAbout(const std::string& pluginPath) {
-  EffectSession session(pluginPath);
-  int code = session.Open();
-  std::string text;
-  if (code == kExitDone) {
-    code = session.About(&text);
-  }
-  if (code == kExitDone) {
-    std::printf("%s\n", ForTerminal(text, IsTerminal(stdout)).c_str());
-  }
-  return FirstFailure(code, session.Close());
-}
-
-RunCommandFn DeclareAbout(CLI::App*, const std::vector<ParamRecord>*) {
-  return RunAbout;
+  return RunInSession(pluginPath, [](EffectSession& session) {
+    std::string text;
+    const int code = session.About(&text);
+    if (code == kExitDone) {
+      std::printf("%s\n", ForTerminal(text, IsTerminal(stdout)).c_str());
+    }
+    return code;
+  });
 }
 
 }  // namespace
@@ -57,7 +52,7 @@ RunCommandFn DeclareAbout(CLI::App*, const std::vector<ParamRecord>*) {
 extern const Command kAboutCommand;
 const Command kAboutCommand{
     "about", "global setup, the about text, global setdown", nullptr,
-    DeclareAbout,
+    WithoutOptions<RunAbout>,
     "devhost about\n"
     "devhost about --plugin build/windows/host/VXE_Bevel_Emboss.CDX"};
 

@@ -280,6 +280,11 @@ struct BatchState {
   BatchArgs batch;
 };
 
+int RunBatchState(BatchState& state, const std::string& pluginPath) {
+  state.args.pluginPath = pluginPath;
+  return RunBatch(state.args, state.batch);
+}
+
 RunCommandFn DeclareBatch(CLI::App* app,
                           const std::vector<ParamRecord>* declared) {
   auto state = std::make_shared<BatchState>();
@@ -299,10 +304,7 @@ RunCommandFn DeclareBatch(CLI::App* app,
       ->check(CLI::Range(1u, 1024u));
   AddFlag(app, "--recursive", &state->batch.recursive);
   AddEffectOptions(app, &state->args, true, declared);
-  return [state](const std::string& pluginPath) {
-    state->args.pluginPath = pluginPath;
-    return RunBatch(state->args, state->batch);
-  };
+  return RunsOn(state, RunBatchState);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,21 @@ struct Command {
   // line, as devhost NAME --help shows them; or null.
   const char* examples = nullptr;
 };
+
+// The declare of a command without options of its own: it runs `run`.
+template <int (*run)(const std::string& pluginPath)>
+RunCommandFn WithoutOptions(CLI::App*, const std::vector<ParamRecord>*) {
+  return run;
+}
+
+// What runs a command whose options went into `state`: `run` on it.
+template <typename State>
+RunCommandFn RunsOn(std::shared_ptr<State> state,
+                    int (*run)(State& state, const std::string& pluginPath)) {
+  return [state, run](const std::string& pluginPath) {
+    return run(*state, pluginPath);
+  };
+}
 
 // Every command, in the order devhost --help lists them.
 const std::vector<const Command*>& CommandTable();

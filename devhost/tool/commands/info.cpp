@@ -4,43 +4,38 @@
 #include <string>
 
 #include "devhost/tool/commands/command.h"
-#include "devhost/tool/effect/session.h"
+#include "devhost/tool/effect/open_effect.h"
 #include "devhost/tool/options/param_description.h"
 
 namespace devhost {
 namespace {
 
 int RunInfo(const std::string& pluginPath) {
-  EffectSession session(pluginPath);
-  int code = session.Open();
-  std::string lines;
-  if (code == kExitDone) {
-    code = session.DeclareParams(false);
-  }
-  if (code == kExitDone) {
+  return RunInSession(pluginPath, [](EffectSession& session) {
+    const int code = session.DeclareParams(false);
+    if (code != kExitDone) {
+      return code;
+    }
     // Made before setdown: a popup's choice names live in the string table,
     // which setdown releases.
-    lines = "parameter 0: the input layer (the host's)\n";
+    std::string lines = "parameter 0: the input layer (the host's)\n";
     const std::vector<ParamRecord>& declared = session.Declared();
     for (size_t i = 0; i < declared.size(); ++i) {
       lines += "parameter " + std::to_string(i + 1) + ": " +
                DescribeParam(declared[i]) + "\n";
     }
-  }
-  std::fputs(lines.c_str(), stdout);
-  return FirstFailure(code, session.Close());
-}
-
-RunCommandFn DeclareInfo(CLI::App*, const std::vector<ParamRecord>*) {
-  return RunInfo;
+    std::fputs(lines.c_str(), stdout);
+    return code;
+  });
 }
 
 }  // namespace
 
 extern const Command kInfoCommand;
-const Command kInfoCommand{
-    "info", "the parameters as the plug-in declares them", nullptr, DeclareInfo,
-    "devhost info\n"
-    "devhost info --plugin path/to/VXE_Bevel_Emboss.so"};
+const Command kInfoCommand{"info",
+                           "the parameters as the plug-in declares them",
+                           nullptr, WithoutOptions<RunInfo>,
+                           "devhost info\n"
+                           "devhost info --plugin path/to/VXE_Bevel_Emboss.so"};
 
 }  // namespace devhost

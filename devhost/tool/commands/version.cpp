@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "devhost/tool/effect/session.h"
+#include "devhost/tool/effect/open_effect.h"
 
 namespace devhost {
 namespace {
@@ -43,13 +43,12 @@ std::string VersionInAbout(const std::string& about) {
 
 int RunVersion(const std::string& pluginPath) {
   std::printf("devhost %s\n", kDevhostVersion);
-  EffectSession session(pluginPath);
-  int code = session.Open();
-  std::string about;
-  if (code == kExitDone) {
-    code = session.About(&about);
-  }
-  if (code == kExitDone) {
+  return RunInSession(pluginPath, [&pluginPath](EffectSession& session) {
+    std::string about;
+    const int code = session.About(&about);
+    if (code != kExitDone) {
+      return code;
+    }
     // The number global setup returns, beside the version the plug-in
     // shows its users.
     const uint32_t version = session.PluginVersion();
@@ -59,8 +58,8 @@ int RunVersion(const std::string& pluginPath) {
         "gives it\n",
         pluginPath.c_str(), shown.empty() ? "" : shown.c_str(),
         shown.empty() ? "" : " (as its about text says); ", version, version);
-  }
-  return FirstFailure(code, session.Close());
+    return int{kExitDone};
+  });
 }
 
 }  // namespace devhost

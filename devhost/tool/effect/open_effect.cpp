@@ -35,4 +35,14 @@ int CloseSession(EffectSession* session, int code) {
   return FirstFailure(code, session->Close());
 }
 
+int RunInSession(const std::string& pluginPath,
+                 const std::function<int(EffectSession& session)>& work) {
+  EffectSession session(pluginPath);
+  int code = session.Open();
+  if (code == kExitDone) {
+    code = work(session);
+  }
+  return CloseSession(&session, code);
+}
+
 }  // namespace devhost

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,5 +34,10 @@ int OpenEffect(const EffectCommandArgs& args, const ParsedEffectOptions& parsed,
 
 // Closes the session; the first failure's code stands.
 int CloseSession(EffectSession* session, int code);
+
+// Opens a session with the plug-in (global setup), runs `work` in it when
+// that succeeded, and closes it; the first failure's code stands.
+int RunInSession(const std::string& pluginPath,
+                 const std::function<int(EffectSession& session)>& work);
 
 }  // namespace devhost

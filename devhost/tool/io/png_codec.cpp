@@ -14,15 +14,8 @@
 #include <iterator>
 #include <memory>
 #include <new>
-#include <random>
 #include <system_error>
 #include <vector>
-
-#include "devhost/tool/platform/platform.h"
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace devhost {
 namespace {
@@ -421,20 +414,19 @@ bool ReadPngLayer(const std::string& path, Image* layer, std::string* why) {
   return OpenPng(path, &source, why) && DecodePng(source, layer, why);
 }
 
-std::vector<unsigned char> EncodePng(const Image& image, const PngNotes& notes,
-                                     std::string* why,
-                                     const PngCompression& compression) {
-  Context context(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (context == nullptr) {
-    *why = "cannot encode: out of memory";
-    return {};
-  }
+namespace {
+
+// The encoder's settings, header, offset and texts; spng keeps pointers to
+// the texts, which `texts` holds, until the image is encoded. 0 or spng's
+// error.
+int SetUpEncoder(spng_ctx* c, const Image& image, const PngNotes& notes,
+                 const PngCompression& compression,
+                 std::vector<spng_text>* texts) {
   spng_ihdr header{};
   header.width = static_cast<uint32_t>(image.width);
   header.height = static_cast<uint32_t>(image.height);
   header.bit_depth = 8;
   header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  spng_ctx* c = context.get();
   int error = spng_set_option(c, SPNG_ENCODE_TO_BUFFER, 1);
   if (error == 0) {
     error = spng_set_option(c, SPNG_IMG_COMPRESSION_LEVEL, compression.level);
@@ -456,24 +448,27 @@ std::vector<unsigned char> EncodePng(const Image& image, const PngNotes& notes,
     offs.unit_specifier = 0;  // pixels
     error = spng_set_offs(c, &offs);
   }
-  // spng keeps pointers to the texts until the image is encoded.
-  std::vector<spng_text> texts(notes.texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
+  texts->resize(notes.texts.size());
+  for (size_t i = 0; i < texts->size(); ++i) {
+    spng_text& text = (*texts)[i];
     const std::string& keyword = notes.texts[i].first;
-    std::snprintf(texts[i].keyword, sizeof(texts[i].keyword), "%s",
-                  keyword.c_str());
-    texts[i].type = SPNG_TEXT;
-    texts[i].length = notes.texts[i].second.size();
-    texts[i].text = const_cast<char*>(notes.texts[i].second.c_str());
+    std::snprintf(text.keyword, sizeof(text.keyword), "%s", keyword.c_str());
+    text.type = SPNG_TEXT;
+    text.length = notes.texts[i].second.size();
+    text.text = const_cast<char*>(notes.texts[i].second.c_str());
   }
-  if (error == 0 && !texts.empty()) {
-    error = spng_set_text(c, texts.data(), static_cast<uint32_t>(texts.size()));
+  if (error == 0 && !texts->empty()) {
+    error =
+        spng_set_text(c, texts->data(), static_cast<uint32_t>(texts->size()));
   }
-  // Row by row: one row of RGBA at a time, not a second copy of the image.
-  if (error == 0) {
-    error = spng_encode_image(c, nullptr, 0, SPNG_FMT_PNG,
-                              SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-  }
+  return error;
+}
+
+// Row by row: one row of RGBA at a time, not a second copy of the image.
+// 0 or spng's error.
+int EncodeRows(spng_ctx* c, const Image& image) {
+  int error = spng_encode_image(c, nullptr, 0, SPNG_FMT_PNG,
+                                SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
   std::vector<unsigned char> rgba(size_t(image.width) * 4);
   for (int32_t y = 0; error == 0 && y < image.height; ++y) {
     const Pixel8* row = &image.pixels[size_t(y) * size_t(image.width)];
@@ -488,6 +483,25 @@ std::vector<unsigned char> EncodePng(const Image& image, const PngNotes& notes,
     if (error == SPNG_EOI && y + 1 == image.height) {
       error = 0;
     }
+  }
+  return error;
+}
+
+}  // namespace
+
+std::vector<unsigned char> EncodePng(const Image& image, const PngNotes& notes,
+                                     std::string* why,
+                                     const PngCompression& compression) {
+  Context context(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (context == nullptr) {
+    *why = "cannot encode: out of memory";
+    return {};
+  }
+  spng_ctx* c = context.get();
+  std::vector<spng_text> texts;
+  int error = SetUpEncoder(c, image, notes, compression, &texts);
+  if (error == 0) {
+    error = EncodeRows(c, image);
   }
   size_t length = 0;
   void* buffer = nullptr;

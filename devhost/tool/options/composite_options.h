@@ -2,6 +2,7 @@
 // sides and the background, from text to CompositeSettings. No I/O.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,22 @@ struct CompositeOptionText {
   std::optional<std::string> background;
   bool sideBySide = false;
 };
+
+// One composite option: its name (--name), its value's name and help for
+// --help, where its text goes, and how that text becomes a setting (false
+// with *why, one line naming the option).
+struct CompositeOption {
+  const char* name;
+  const char* valueName;
+  const char* help;
+  std::optional<std::string> CompositeOptionText::*text;
+  bool (*apply)(const std::string& text, const char* name,
+                CompositeSettings* settings, std::string* why);
+};
+
+// The composite's options, in the order --help lists them.
+extern const CompositeOption kCompositeOptions[];
+extern const size_t kCompositeOptionCount;
 
 // "normal", "screen" or "multiply", in any case; false otherwise.
 bool ParseBlendMode(std::string_view text, BlendMode* mode);

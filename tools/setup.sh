@@ -41,11 +41,18 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
+  # Installing takes root. sudo is named only where it is there; su works on
+  # any Debian system.
   echo "Missing packages: ${missing[*]}" >&2
+  steps="apt-get update && apt-get install -y ${missing[*]}"
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    echo "Run first: sudo dpkg --add-architecture i386" >&2
+    steps="dpkg --add-architecture i386 && $steps"
   fi
-  echo "Run first: sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  if command -v sudo >/dev/null; then
+    echo "Run first, as root: sudo sh -c '$steps'" >&2
+  else
+    echo "Run first, as root: su -c '$steps'" >&2
+  fi
   exit 1
 fi
 

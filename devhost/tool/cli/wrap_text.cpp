@@ -15,7 +15,8 @@ std::string WrapText(std::string_view text, size_t indent, size_t width) {
     if (end > at) {
       const std::string_view word = text.substr(at, end - at);
       if (!lineEmpty && column + 1 + word.size() > width) {
-        out += "\n" + std::string(indent, ' ');
+        out.push_back('\n');
+        out.append(indent, ' ');
         column = indent;
         lineEmpty = true;
       }
@@ -28,7 +29,8 @@ std::string WrapText(std::string_view text, size_t indent, size_t width) {
       lineEmpty = false;
     }
     if (end < text.size() && text[end] == '\n') {
-      out += "\n" + std::string(indent, ' ');
+      out.push_back('\n');
+      out.append(indent, ' ');
       column = indent;
       lineEmpty = true;
     }

@@ -8,7 +8,10 @@ namespace {
 std::string Joined(const std::vector<std::string>& values) {
   std::string text;
   for (size_t i = 0; i < values.size(); ++i) {
-    text += (i == 0 ? "" : ",") + values[i];
+    if (i != 0) {
+      text += ',';
+    }
+    text += values[i];
   }
   return text;
 }
@@ -119,9 +122,12 @@ std::vector<VaryTile> VaryTiles(const std::vector<VaryAxis>& axes,
     for (size_t a = 0; a < axes.size(); ++a) {
       const std::string& value = axes[a].values[picks[a]];
       tile.text.values[axes[a].option] = value;
-      tile.caption += (a == 0 ? "" : " ") +
-                      std::string(kEffectOptions[axes[a].option].name) + "=" +
-                      value;
+      if (a != 0) {
+        tile.caption += ' ';
+      }
+      tile.caption += kEffectOptions[axes[a].option].name;
+      tile.caption += '=';
+      tile.caption += value;
     }
     tiles.push_back(std::move(tile));
   }

@@ -1269,6 +1269,49 @@ TEST_F(PngTool, SheetChecksItsValuesAndSizeBeforeDecodingTheLayer) {
   EXPECT_THAT(decoded.err, Not(HasSubstr("--vary")));
 }
 
+TEST_F(PngTool, WhatPeopleTypeGivesTheSameBytes) {
+  PutLayer("layer.png", devhost_test::FixtureLayer("blobs"));
+  // Each form beside the one devhost always took: the same picture.
+  const struct {
+    const char* typed;
+    const char* canonical;
+  } cases[] = {
+      {"render layer.png a.png --color ff0",
+       "render layer.png b.png --color '#ffff00'"},
+      {"render layer.png a.png --color 'rgb(255, 215, 0)'",
+       "render layer.png b.png --color gold"},
+      {"render layer.png a.png --color 'rgb(100%,0%,50%)'",
+       "render layer.png b.png --color '#ff0080'"},
+      {"render layer.png a.png --style 'Pillow Emboss'",
+       "render layer.png b.png --style pillow-emboss"},
+      {"render layer.png a.png --scale 50%",
+       "render layer.png b.png --scale 1/2"},
+      {"render layer.png a.png --scale 0.25",
+       "render layer.png b.png --scale 1/4"},
+      {"composite layer.png a.png --highlight-opacity 0.5 --shadow-opacity 40%",
+       "composite layer.png b.png --highlight-opacity 50 --shadow-opacity 40"},
+      {"composite layer.png a.png --background lightgrey",
+       "composite layer.png b.png --background d3d3d3"},
+  };
+  for (const auto& c : cases) {
+    const Outcome typed = Devhost(c.typed);
+    ASSERT_EQ(typed.status, 0) << c.typed << "\n" << typed.err;
+    const Outcome canonical = Devhost(c.canonical);
+    ASSERT_EQ(canonical.status, 0) << c.canonical << "\n" << canonical.err;
+    Image a;
+    Image b;
+    ASSERT_TRUE(Decoded("a.png", &a));
+    ASSERT_TRUE(Decoded("b.png", &b));
+    EXPECT_TRUE(SameImage(a, b)) << c.typed;
+  }
+  // What is still refused says what it takes.
+  const Outcome refused =
+      Devhost("composite layer.png a.png --highlight-opacity 0.755");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_THAT(refused.err, HasSubstr("--highlight-opacity 0.755: opacities "
+                                     "are whole percentages"));
+}
+
 TEST_F(PngTool, NotesOnTheDefaultsThatSurprise) {
   PutLayer("layer.png", devhost_test::FixtureLayer("dot"));
   const char* kSunken = "note: Direction is down, the plug-in's default";

@@ -28,6 +28,8 @@
 #include "devhost/core/dev_host.h"
 #include "devhost/core/param_text.h"
 #include "devhost/tool/effect_host.h"
+#include "devhost/tool/io/interrupted_writes.h"
+#include "devhost/tool/io/standard_output.h"
 #include "devhost/tool/param_options.h"
 #include "devhost/tool/platform.h"
 #if DEVHOST_PNG_COMMANDS
@@ -369,7 +371,9 @@ constexpr char kPlacementText[] =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunCommandLine(int argc, char** argv) {
   PrepareHeap();
   const FirstLook look = LookAt(argc, argv);
   if (!look.twice.empty()) {
@@ -616,4 +620,12 @@ int main(int argc, char** argv) {
     return devhost::kExitPluginFault;
   }
   return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  devhost::IgnoreBrokenPipes();
+  devhost::RemoveTemporariesOnInterrupt();
+  return devhost::FinishStandardOutput(RunCommandLine(argc, argv));
 }

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 // The largest file devhost reads: image data for 2^26 RGBA pixels even
 // when stored without compression, and room for what else a file holds.
-constexpr uintmax_t kLargestFileBytes = uintmax_t{512} << 20;
+constexpr uintmax_t kLargestFileBytes = kLargestPngFileBytes;
 
 // A fuzzing build takes any checksum, so that the fuzzer's changes reach
 // what lies past the checks instead of stopping at them.
@@ -595,20 +595,49 @@ std::vector<unsigned char> EncodePng(const Image& image, const PngNotes& notes,
   return file;
 }
 
-bool ReadStandardInput(std::vector<unsigned char>* bytes, std::string* why) {
-#ifdef _WIN32
-  _setmode(_fileno(stdin), _O_BINARY);
-#endif
+// What a stream is read by, at the least.
+constexpr size_t kStreamBlock = size_t{1} << 16;
+
+bool ReadPngStream(std::FILE* stream, size_t largestBytes,
+                   std::vector<unsigned char>* bytes, std::string* why) {
   bytes->clear();
-  unsigned char block[1 << 16];
+  size_t used = 0;
   for (;;) {
-    const size_t got = std::fread(block, 1, sizeof(block), stdin);
-    bytes->insert(bytes->end(), block, block + got);
-    if (got < sizeof(block)) {
+    // Room for the next block, growing by halves and never past one byte
+    // over the limit, which is what tells a stream past it.
+    if (bytes->size() - used < kStreamBlock) {
+      const size_t wanted = std::min(
+          largestBytes + 1, std::max(used + kStreamBlock, used / 2 * 3));
+      try {
+        bytes->reserve(wanted);  // exactly: resize alone would double
+        bytes->resize(wanted);
+      } catch (const std::bad_alloc&) {
+        *why =
+            "not enough memory to read it (" + MegabytesText(used) + " so far)";
+        return false;
+      }
+    }
+    // The signature alone first, so that a stream that is no PNG is
+    // refused after its first eight bytes.
+    const size_t room = used < sizeof(kSignature) ? sizeof(kSignature) - used
+                                                  : bytes->size() - used;
+    const size_t got = std::fread(bytes->data() + used, 1, room, stream);
+    used += got;
+    if (std::memcmp(bytes->data(), kSignature,
+                    std::min(used, sizeof(kSignature))) != 0) {
+      *why = "not a PNG file";
+      return false;
+    }
+    if (used > largestBytes) {
+      *why = "more than devhost reads (" + MegabytesText(largestBytes) + ")";
+      return false;
+    }
+    if (got < room) {
       break;
     }
   }
-  if (std::ferror(stdin)) {
+  bytes->resize(used);
+  if (std::ferror(stream)) {
     *why = "standard input cannot be read";
     return false;
   }
@@ -619,11 +648,19 @@ bool ReadStandardInput(std::vector<unsigned char>* bytes, std::string* why) {
   return true;
 }
 
+bool ReadStandardInput(std::vector<unsigned char>* bytes, std::string* why) {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  return ReadPngStream(stdin, kLargestPngFileBytes, bytes, why);
+}
+
 PendingPng::~PendingPng() {
   if (!temporary_.empty()) {
     std::error_code error;
     fs::remove(temporary_, error);
   }
+  ForgetTemporary(&ticket_);
 }
 
 bool PendingPng::Prepare(const std::string& path, const Image& image,
@@ -667,10 +704,14 @@ bool PendingPng::PrepareBytes(const std::string& path,
   }
   path_ = path;
   temporary_ = TemporaryNameFor(target, folder);
+  // Registered before it exists, so that an interrupt at any moment after
+  // it is made finds it.
+  ticket_ = RegisterTemporary(temporary_.c_str());
   std::FILE* out = std::fopen(temporary_.c_str(), "wb");
   if (out == nullptr) {
     *why = std::string("cannot be written: ") + std::strerror(errno);
     temporary_.clear();
+    ForgetTemporary(&ticket_);
     return false;
   }
   bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
@@ -698,7 +739,20 @@ bool PendingPng::Commit(std::string* why) {
     return false;
   }
   temporary_.clear();
-  RemoveLeftovers(fs::path(path_));
+  ForgetTemporary(&ticket_);
+  const fs::path target(path_);
+  const fs::path folder =
+      target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // The file is in place but not yet sure to outlast a power cut, and the
+  // file it replaced is gone: it stays, and the failure is reported.
+  if (!SyncFolder(folder.string())) {
+    *why = std::string(
+               "renamed into place, but its folder cannot be synced "
+               "to the disk: ") +
+           std::strerror(errno);
+    return false;
+  }
+  RemoveLeftovers(target);
   return true;
 }
 
@@ -714,7 +768,8 @@ bool WritePng(const std::string& path, const Image& image,
     }
     if (std::fwrite(file.data(), 1, file.size(), stdout) != file.size() ||
         std::fflush(stdout) != 0) {
-      *why = "standard output cannot be written";
+      *why = std::string("standard output cannot be written: ") +
+             std::strerror(errno);
       return false;
     }
     return true;

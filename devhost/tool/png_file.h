@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "devhost/core/dev_host.h"
+#include "devhost/tool/io/interrupted_writes.h"
 
 namespace devhost {
 
@@ -88,8 +90,9 @@ std::vector<unsigned char> EncodePng(const Image& image, const PngNotes& notes,
 
 // An RGBA PNG, 8 bits per channel, written under a temporary name in the
 // output's folder and renamed into place by Commit, so that a failure never
-// leaves a file created or half-written. Destroyed uncommitted, it removes
-// its temporary file.
+// leaves a file created or half-written; the folder is synced after the
+// rename. Destroyed uncommitted, it removes its temporary file, and so does
+// an interrupted devhost (the temporary file is registered meanwhile).
 class PendingPng {
  public:
   PendingPng() = default;
@@ -106,19 +109,29 @@ class PendingPng {
                     const std::vector<unsigned char>& file, std::string* why);
   // The temporary file, once prepared.
   const std::string& TemporaryPath() const { return temporary_; }
-  // Renames the temporary file to the path. False with *why.
+  // Renames the temporary file to the path and syncs its folder. False
+  // with *why.
   bool Commit(std::string* why);
 
  private:
   std::string path_;
   std::string temporary_;  // empty once renamed or removed
+  TemporaryTicket ticket_;
 };
 
 // Prepare and Commit in one; the path "-" is standard output.
 bool WritePng(const std::string& path, const Image& image,
               const PngNotes& notes, std::string* why);
 
-// Standard input, read to its end; false with *why.
+// The most devhost reads of a PNG, from a file or a stream.
+constexpr size_t kLargestPngFileBytes = size_t{512} << 20;
+
+// A stream read to its end, refused as soon as what it holds cannot be a
+// PNG devhost reads: when its first bytes are not the PNG signature, or
+// past `largestBytes`. False with *why.
+bool ReadPngStream(std::FILE* stream, size_t largestBytes,
+                   std::vector<unsigned char>* bytes, std::string* why);
+// ReadPngStream on standard input, at kLargestPngFileBytes.
 bool ReadStandardInput(std::vector<unsigned char>* bytes, std::string* why);
 
 }  // namespace devhost

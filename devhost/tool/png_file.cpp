@@ -704,14 +704,11 @@ bool PendingPng::PrepareBytes(const std::string& path,
   }
   path_ = path;
   temporary_ = TemporaryNameFor(target, folder);
-  // Registered before it exists, so that an interrupt at any moment after
-  // it is made finds it.
-  ticket_ = RegisterTemporary(temporary_.c_str());
-  std::FILE* out = std::fopen(temporary_.c_str(), "wb");
+  // Registered as it is made, so that an interrupt at any moment finds it.
+  std::FILE* out = CreateTemporary(temporary_.c_str(), &ticket_);
   if (out == nullptr) {
     *why = std::string("cannot be written: ") + std::strerror(errno);
     temporary_.clear();
-    ForgetTemporary(&ticket_);
     return false;
   }
   bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
@@ -735,6 +732,7 @@ bool PendingPng::Commit(std::string* why) {
   std::error_code error;
   fs::rename(temporary_, path_, error);
   if (error) {
+    WaitIfInterrupted();  // an interrupt removed the file
     *why = "cannot be written: " + error.message();
     return false;
   }

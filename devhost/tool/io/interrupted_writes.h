@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace devhost {
 
@@ -22,13 +23,21 @@ struct TemporaryTicket {
   uint32_t generation = 0;
 };
 
-// Registers a temporary file before it is created. A ticket of slot -1 when
-// the registry is full or the path too long: that file is then left to the
-// leftover sweep.
+// Creates the temporary file at `path` for writing, registered. Null with
+// errno set when it cannot be made. The file goes unregistered when the
+// registry is full or the path too long (the leftover sweep removes it
+// then). Once an interrupt has begun, the calling thread makes nothing and
+// waits for the exit the interrupt makes.
+std::FILE* CreateTemporary(const char* path, TemporaryTicket* ticket);
+// Registers a path, for a file made afterwards. A ticket of slot -1 when
+// the registry is full or the path too long.
 TemporaryTicket RegisterTemporary(const char* path);
 // Forgets a registration once its file is renamed into place or removed.
 // A ticket already forgotten, or of slot -1, is ignored.
 void ForgetTemporary(TemporaryTicket* ticket);
+// Once an interrupt has begun, the calling thread waits for the exit it
+// makes: a failure that the removal of a file brings about is not reported.
+void WaitIfInterrupted();
 // Removes every registered file and forgets it: how many were removed.
 // Async-signal-safe: the signal handlers run it.
 size_t RemoveRegisteredTemporaries();

@@ -28,7 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "devhost/tool/png_file.h"
+#include "devhost/tool/io/png_codec.h"
+#include "devhost/tool/io/png_format.h"
+#include "devhost/tool/io/standard_streams.h"
 #include "tests/devhost/fixture_layers.h"
 #include "tests/devhost/png_fixture.h"
 

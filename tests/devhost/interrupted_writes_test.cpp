@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -81,6 +83,33 @@ TEST_F(InterruptedWrites, AStaleTicketForgetsNothingNewer) {
   EXPECT_FALSE(fs::exists(folder_ / "new.tmp"));
   EXPECT_TRUE(fs::exists(folder_ / "old.tmp"));
   devhost::ForgetTemporary(&newer);
+}
+
+// A temporary file is registered as it is made; one that cannot be made
+// leaves nothing registered, and the system's reason.
+TEST_F(InterruptedWrites, CreatedFilesAreRegisteredAndFailedOnesAreNot) {
+  const std::string path = (folder_ / "made.tmp").string();
+  TemporaryTicket made;
+  std::FILE* file = devhost::CreateTemporary(path.c_str(), &made);
+  ASSERT_NE(file, nullptr);
+  EXPECT_GE(made.slot, 0);
+  EXPECT_EQ(std::fclose(file), 0);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(devhost::RegisteredTemporaries(), 1u);
+
+  TemporaryTicket failed;
+  errno = 0;
+  EXPECT_EQ(
+      devhost::CreateTemporary(
+          (folder_ / "no-such-folder" / "x.tmp").string().c_str(), &failed),
+      nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(failed.slot, -1);
+  EXPECT_EQ(devhost::RegisteredTemporaries(), 1u);
+
+  EXPECT_EQ(devhost::RemoveRegisteredTemporaries(), 1u);
+  EXPECT_FALSE(fs::exists(path));
+  devhost::ForgetTemporary(&made);
 }
 
 TEST_F(InterruptedWrites, AFullRegistryAndAnOverlongPathAreRefused) {

@@ -841,6 +841,7 @@ TEST_F(PngLimits, BatchesStoppedAtRandomMomentsLeaveNoTornOrTemporaryFile) {
     EXPECT_THAT(said,
                 HasSubstr(signal == SIGINT ? "devhost: interrupted (SIGINT)"
                                            : "devhost: interrupted (SIGTERM)"));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_TRUE(!said.empty() && said.back() == '\n') << said;
     EXPECT_EQ(temporaries, 0u);
   }

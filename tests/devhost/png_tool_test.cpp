@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 
+#include "devhost/tool/image/alpha_source.h"
 #include "devhost/tool/image/composite.h"
 #include "devhost/tool/image/demo_layer.h"
 #include "devhost/tool/image/scale_layer.h"
@@ -1312,6 +1313,61 @@ TEST_F(PngTool, WhatPeopleTypeGivesTheSameBytes) {
                                      "are whole percentages"));
 }
 
+TEST_F(PngTool,
+       ALayerWithoutTransparencyIsWarnedOfOrTakesItsAlphaFromBrightness) {
+  // An opaque layer, dark with a bright disc: its own alpha gives a relief
+  // along the frame's edge only.
+  Image opaque = Image::Blank(40, 30);
+  for (int32_t y = 0; y < 30; ++y) {
+    for (int32_t x = 0; x < 40; ++x) {
+      const bool disc = (x - 20) * (x - 20) + (y - 15) * (y - 15) < 81;
+      opaque.at(x, y) =
+          disc ? Pixel8{255, 250, 240, 230} : Pixel8{255, 5, 10, 0};
+    }
+  }
+  PutLayer("opaque.png", opaque);
+  PutLayer("clear.png", devhost_test::FixtureLayer("blobs"));
+  const std::string warning =
+      "warning: opaque.png: the layer has no transparency (every pixel is "
+      "opaque), and the bevel follows the layer's alpha: only the frame's "
+      "edge will show; --alpha-from luminance makes the alpha from its "
+      "brightness\n";
+  for (const char* command : {"render", "composite", "preview"}) {
+    const Outcome run =
+        Devhost(std::string(command) + " opaque.png out.png --blur 2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr(warning)) << command;
+    EXPECT_EQ(run.err, "") << command;
+  }
+  const Outcome sheet =
+      Devhost("sheet opaque.png out.png --vary blur=1,2 --direction up");
+  EXPECT_THAT(sheet.out, HasSubstr(warning));
+  const Outcome clear = Devhost("render clear.png out.png");
+  EXPECT_THAT(clear.out, Not(HasSubstr("warning:")));
+
+  // With --alpha-from luminance: the render of the layer whose alpha is its
+  // brightness, and no warning.
+  const Outcome bright = Devhost(
+      "render opaque.png out.png --alpha-from luminance --blur 2 --color navy");
+  ASSERT_EQ(bright.status, 0) << bright.err;
+  EXPECT_THAT(bright.out, Not(HasSubstr("warning:")));
+  Image fromBrightness = opaque;
+  devhost::AlphaFromLuminance(&fromBrightness);
+  const devhost::RenderResult expected =
+      InProcess(fromBrightness, With(kDefaults, [](ParamValues* v) {
+                  v->blur = 0x20000;
+                  v->color = {255, 0, 0, 128};
+                }));
+  Image written;
+  ASSERT_TRUE(Decoded("out.png", &written));
+  EXPECT_TRUE(SameImage(written, expected.output));
+  const Outcome wrong = Devhost("render opaque.png out.png --alpha-from red");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_THAT(wrong.err,
+              HasSubstr("--alpha-from red: not a source of the alpha; choose "
+                        "alpha or luminance"));
+}
+
 TEST_F(PngTool, NotesOnTheDefaultsThatSurprise) {
   PutLayer("layer.png", devhost_test::FixtureLayer("dot"));
   const char* kSunken = "note: Direction is down, the plug-in's default";
@@ -1358,14 +1414,9 @@ TEST_F(PngTool, DashIsStandardInputAndOutput) {
   ASSERT_EQ(Devhost("render layer.png file.png --blur 2").status, 0);
   const Outcome run = Devhost("render - - --blur 2 < layer.png");
   ASSERT_EQ(run.status, 0) << run.err;
-  // The layer has no transparency; with the picture on standard output, the
-  // warning is on standard error.
-  EXPECT_EQ(run.err.rfind("devhost: standard input: warning: the layer has "
-                          "no transparency",
-                          0),
-            0u)
-      << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  // The layer has no transparency, but standard output holds the picture:
+  // no warning beside it.
+  EXPECT_EQ(run.err, "");
   const Bytes file = devhost_test::ReadFile(At("file.png"));
   EXPECT_EQ(Bytes(run.out.begin(), run.out.end()), file);
   EXPECT_EQ(Files(), (std::set<std::string>{"layer.png", "file.png"}));

@@ -14,11 +14,10 @@
 namespace devhost {
 namespace {
 
+// Beside the wrote line, as the notes on the defaults are; not when standard
+// output holds the picture, whose reader wants its bytes alone.
 void WarnOpaqueLayer(const std::string& input, const std::string& output) {
-  if (IsStandardStream(output)) {
-    ReportFailure(InputSubject(input),
-                  std::string("warning: ") + kOpaqueLayerWarning);
-  } else {
+  if (!IsStandardStream(output)) {
     std::printf("warning: %s: %s\n", Printable(InputSubject(input)).c_str(),
                 kOpaqueLayerWarning);
   }

@@ -11,6 +11,8 @@ packages=(
   cmake ninja-build g++ clang-format
   libgtest-dev googletest libbenchmark-dev
   libspng-dev libcli11-dev pkg-config
+  # devhost serve: the HTTP library and JSON.
+  libcpp-httplib-dev nlohmann-json3-dev
 )
 if [ "${1:-all}" != native ]; then
   packages+=(
@@ -24,6 +26,8 @@ if [ "${1:-all}" != native ]; then
     # The fuzz build (clang's libFuzzer and sanitizer runtimes), and
     # valgrind's memcheck over devhost.
     clang libclang-rt-14-dev valgrind python3
+    # devhost serve's browser test: headless Chromium driven by Selenium.
+    chromium chromium-driver python3-selenium
   )
 fi
 

@@ -37,6 +37,11 @@
 #if DEVHOST_PNG_COMMANDS
 #include "devhost/tool/png_commands.h"
 #endif
+#if DEVHOST_SERVE
+#include "devhost/tool/serve/declarations_json.h"
+#include "devhost/tool/serve/page_server.h"
+#include "devhost/tool/serve/serve_command.h"
+#endif
 
 namespace {
 
@@ -64,7 +69,7 @@ int RunAbout(const std::string& path) {
   return code != kExitDone ? code : closed;
 }
 
-int RunInfo(const std::string& path) {
+int RunInfo(const std::string& path, [[maybe_unused]] bool json) {
   EffectHost host(path);
   int code = host.Open();
   std::string lines;
@@ -74,9 +79,14 @@ int RunInfo(const std::string& path) {
   if (code == kExitDone) {
     // Made before setdown: a popup's choice names live in the string table,
     // which setdown releases.
-    lines = "parameter 0: the input layer (the host's)\n";
+#if DEVHOST_SERVE
+    if (json) {
+      lines = devhost::DeclarationsJson(host.Declared());
+    } else
+#endif
+      lines = "parameter 0: the input layer (the host's)\n";
     const std::vector<ParamRecord>& declared = host.Declared();
-    for (size_t i = 0; i < declared.size(); ++i) {
+    for (size_t i = 0; !json && i < declared.size(); ++i) {
       lines += "parameter " + std::to_string(i + 1) + ": " +
                devhost::DescribeParam(declared[i]) + "\n";
     }
@@ -209,12 +219,12 @@ int UsageFailure(const std::string& what, const std::string& command) {
 // Options that take no value, and so may be given once without a value.
 bool IsFlag(const std::string& name) {
   return name == "--help" || name == "--version" || name == "--recursive" ||
-         name == "--side-by-side";
+         name == "--side-by-side" || name == "--json";
 }
 
 const std::set<std::string> kCommands = {"about",     "info",  "render",
                                          "preview",   "batch", "demo",
-                                         "composite", "sheet"};
+                                         "composite", "sheet", "serve"};
 
 // What a first look at the words finds before the parser runs: the command,
 // whether help is asked for, and an option given twice.
@@ -412,6 +422,13 @@ int main(int argc, char** argv) {
       "about", "global setup, the about text, global setdown");
   CLI::App* info =
       app.add_subcommand("info", "the parameters as the plug-in declares them");
+  bool infoJson = false;
+#if DEVHOST_SERVE
+  info->add_flag("--json", infoJson,
+                 "as JSON, in the options' own words: each parameter's "
+                 "option, name, kind, default and range or choices, and the "
+                 "composite's settings");
+#endif
   app.require_subcommand(1);
   std::vector<CLI::App*> commands = {about, info};
 
@@ -517,6 +534,27 @@ int main(int argc, char** argv) {
   }
   demo->footer(devhost::kExitCodesText);
 #endif
+#if DEVHOST_SERVE
+  devhost::ServeArgs serveArgs;
+  serveArgs.port = devhost::kDefaultServePort;
+  CLI::App* serve = app.add_subcommand(
+      "serve",
+      "the effect live in a browser: a page on 127.0.0.1 whose controls are "
+      "the options, drawn by the plug-in as they move; Ctrl-C stops it");
+  serve
+      ->add_option("IN", serveArgs.input,
+                   "the layer, a PNG file (default the demo layer; another "
+                   "can be dropped on the page)")
+      ->type_name("");
+  serve
+      ->add_option("--port", serveArgs.port,
+                   "the port on 127.0.0.1; 0 takes a free one; default " +
+                       std::to_string(devhost::kDefaultServePort))
+      ->type_name("N")
+      ->check(CLI::Range(0, 65535));
+  serve->footer(devhost::kExitCodesText);
+  commands.push_back(serve);
+#endif
   for (CLI::App* command : {about, info}) {
     command->footer(devhost::kExitCodesText);
   }
@@ -588,7 +626,7 @@ int main(int argc, char** argv) {
       return RunAbout(pluginPath);
     }
     if (info->parsed()) {
-      return RunInfo(pluginPath);
+      return RunInfo(pluginPath, infoJson);
     }
 #if DEVHOST_PNG_COMMANDS
     args.pluginPath = pluginPath;
@@ -609,6 +647,12 @@ int main(int argc, char** argv) {
     }
     if (demo->parsed()) {
       return devhost::RunDemoCommand(args, demoDir);
+    }
+#endif
+#if DEVHOST_SERVE
+    if (serve->parsed()) {
+      serveArgs.pluginPath = pluginPath;
+      return devhost::RunServeCommand(serveArgs);
     }
 #endif
   } catch (const std::exception& error) {

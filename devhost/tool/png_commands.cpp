@@ -181,17 +181,6 @@ int DecodeCheckedLayer(EffectHost& host, const ParsedEffectOptions& parsed,
   return kExitDone;
 }
 
-// What every output carries: the layer's place and the settings.
-PngNotes NotesFor(int32_t layerX, int32_t layerY, const std::string& settings) {
-  PngNotes notes;
-  notes.layerX = layerX;
-  notes.layerY = layerY;
-  notes.hasLayerOffset = true;
-  notes.texts.emplace_back("Software", "devhost");
-  notes.texts.emplace_back("Settings", settings);
-  return notes;
-}
-
 std::string WroteText(const std::string& path, const Image& image,
                       const PngNotes& notes) {
   return "wrote " + Printable(path) + " (" + SizeText(image) + ", layer at " +
@@ -222,6 +211,19 @@ bool ParsePercent(const std::string& text, int32_t* percent) {
   }
   *percent = std::stoi(text);
   return *percent <= 100;
+}
+
+}  // namespace
+
+// What every output carries: the layer's place and the settings.
+PngNotes NotesFor(int32_t layerX, int32_t layerY, const std::string& settings) {
+  PngNotes notes;
+  notes.layerX = layerX;
+  notes.layerY = layerY;
+  notes.hasLayerOffset = true;
+  notes.texts.emplace_back("Software", "devhost");
+  notes.texts.emplace_back("Settings", settings);
+  return notes;
 }
 
 bool ParseComposite(const CompositeOptionText& text,
@@ -292,6 +294,8 @@ std::string CompositeText(const CompositeSettings& c) {
          " shadow-opacity=" + std::to_string(c.shadowOpacity) +
          " background=" + background;
 }
+
+namespace {
 
 // One output and what goes with it.
 struct Produced {

@@ -32,6 +32,18 @@ struct CompositeOptionText {
   bool sideBySide = false;
 };
 
+struct CompositeSettings;
+struct PngNotes;
+
+// The composite's options read; false after a one-line report naming the
+// option.
+bool ParseComposite(const CompositeOptionText& text,
+                    CompositeSettings* settings);
+// The composite's settings as name=value words, for the "Settings" chunk.
+std::string CompositeText(const CompositeSettings& settings);
+// What every output carries: the layer's place and the settings.
+PngNotes NotesFor(int32_t layerX, int32_t layerY, const std::string& settings);
+
 // Each returns the exit code, after a one-line report when it is not 0. An
 // input "-" is standard input and an output "-" standard output; any other
 // output name must end in ".png".

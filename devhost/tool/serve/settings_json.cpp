@@ -1,0 +1,177 @@
+#include "devhost/tool/serve/settings_json.h"
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devhost/tool/effect_host.h"
+
+namespace devhost {
+namespace {
+
+using Json = nlohmann::json;
+
+// The keys, in the options' order: the effect's parameters, the downsample
+// and the scale, then the composite's.
+std::vector<std::string> KeyNames() {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < kEffectOptionCount; ++i) {
+    names.emplace_back(kEffectOptions[i].name);
+  }
+  for (const char* name :
+       {"downsample", "downsample-x", "downsample-y", "scale",
+        "highlight-color", "shadow-color", "highlight-mode", "shadow-mode",
+        "highlight-opacity", "shadow-opacity", "background"}) {
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+// The text slot of key number `index` (KeyNames' order).
+std::optional<std::string>* Slot(SettingsOptionText* s, size_t index) {
+  if (index < kEffectOptionCount) {
+    return &s->effect.values[index];
+  }
+  std::optional<std::string>* const rest[] = {
+      &s->effect.downsample,          &s->effect.downsampleX,
+      &s->effect.downsampleY,         &s->effect.scale,
+      &s->composite.highlightColor,   &s->composite.shadowColor,
+      &s->composite.highlightMode,    &s->composite.shadowMode,
+      &s->composite.highlightOpacity, &s->composite.shadowOpacity,
+      &s->composite.background};
+  return rest[index - kEffectOptionCount];
+}
+
+constexpr char kSideBySide[] = "side-by-side";
+
+// A JSON number as the option would be typed: whole numbers without a point,
+// others with the fewest digits that give the number back.
+std::string NumberText(const Json& value) {
+  if (value.is_number_integer()) {
+    return value.dump();
+  }
+  std::string text = value.dump();
+  // 1e-05 and the like are not typed that way, and not taken by the options.
+  if (text.find_first_of("eE") != std::string::npos) {
+    return {};
+  }
+  return text;
+}
+
+// Whether `text` is a plain decimal that a JSON number can stand for.
+bool LooksNumeric(const std::string& text) {
+  if (text.empty() || text.size() > 30) {
+    return false;
+  }
+  size_t i = text[0] == '-' ? 1 : 0;
+  bool digits = false;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits = true;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  // "007" and "1." are left as text: JSON would not take them as numbers.
+  const size_t first = text[0] == '-' ? 1 : 0;
+  if (text.size() > first + 1 && text[first] == '0' && text[first + 1] != '.') {
+    return false;
+  }
+  return digits && text.back() != '.' && text[first] != '.';
+}
+
+// A string as JSON, a byte that is not UTF-8 replaced.
+std::string Quoted(const std::string& text) {
+  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::vector<std::string> SettingsKeys() {
+  std::vector<std::string> names = KeyNames();
+  names.emplace_back(kSideBySide);
+  return names;
+}
+
+bool ParseSettingsJson(std::string_view text, SettingsOptionText* settings,
+                       std::string* why) {
+  const Json json = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (json.is_discarded()) {
+    *why = "settings: not JSON text";
+    return false;
+  }
+  if (!json.is_object()) {
+    *why = "settings: not a JSON object of option names and values";
+    return false;
+  }
+  const std::vector<std::string> names = KeyNames();
+  SettingsOptionText result;
+  for (const auto& [key, value] : json.items()) {
+    if (key == kSideBySide) {
+      if (!value.is_boolean()) {
+        *why = "settings: \"side-by-side\": give true or false";
+        return false;
+      }
+      result.composite.sideBySide = value.get<bool>();
+      continue;
+    }
+    size_t index = 0;
+    while (index < names.size() && names[index] != key) {
+      ++index;
+    }
+    if (index == names.size()) {
+      *why = "settings: \"" + Printable(key.substr(0, 64)) +
+             "\": not an option's name";
+      return false;
+    }
+    std::string valueText;
+    if (value.is_string()) {
+      valueText = value.get<std::string>();
+    } else if (value.is_number()) {
+      valueText = NumberText(value);
+      if (valueText.empty()) {
+        *why = "settings: \"" + key +
+               "\": give the number in plain decimals, as \"0.00001\"";
+        return false;
+      }
+    } else {
+      *why = "settings: \"" + key + "\": give a number or a string";
+      return false;
+    }
+    *Slot(&result, index) = std::move(valueText);
+  }
+  *settings = std::move(result);
+  return true;
+}
+
+std::string SettingsJson(const SettingsOptionText& settings) {
+  // Written by hand, in the options' order (the library sorts its keys).
+  std::string text = "{";
+  const std::vector<std::string> names = KeyNames();
+  SettingsOptionText copy = settings;
+  bool first = true;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::optional<std::string>& value = *Slot(&copy, i);
+    if (!value.has_value()) {
+      continue;
+    }
+    text += first ? "\n  " : ",\n  ";
+    first = false;
+    text += "\"" + names[i] + "\": ";
+    text += LooksNumeric(*value) ? *value : Quoted(*value);
+  }
+  if (settings.composite.sideBySide) {
+    text += first ? "\n  " : ",\n  ";
+    first = false;
+    text += std::string("\"") + kSideBySide + "\": true";
+  }
+  text += first ? "}\n" : "\n}\n";
+  return text;
+}
+
+}  // namespace devhost

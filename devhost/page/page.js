@@ -16,6 +16,8 @@ const page = {
   drawn: 0,          // the newest request whose answer is shown
   margin: 0,         // the most the layer lies in from the output's corner
   picture: null,     // what is shown: {width, height, layerX, layerY, scale}
+  fitKey: '',        // what the fitted zoom was worked out for
+  fitZoom: 1,
   redraws: [],       // measured redraws, for the benchmark
 };
 window.devhostPage = page;
@@ -329,12 +331,18 @@ function place() {
                                : page.layer.width + 2 * page.margin;
   const fullHeight = sideBySide ? shown.height * shown.scale
                                 : page.layer.height + 2 * page.margin;
-  let zoom = 1;
-  if (page.zoom === 'fit') {
-    const room = Math.max(1, frame.clientWidth - 32);
-    const roomDown = Math.max(1, frame.clientHeight - 32);
-    zoom = Math.min(room / fullWidth, roomDown / fullHeight, 4);
+  // The fitted zoom is kept until the window, the layer or the view
+  // changes, so that the picture never jumps as texts around it change.
+  // The frame's outer size, so that a scroll bar coming or going does not
+  // change it.
+  const key = [frame.offsetWidth, frame.offsetHeight, fullWidth, fullHeight].join();
+  if (page.fitKey !== key) {
+    page.fitKey = key;
+    const room = Math.max(1, frame.offsetWidth - 48);
+    const roomDown = Math.max(1, frame.offsetHeight - 48);
+    page.fitZoom = Math.min(room / fullWidth, roomDown / fullHeight, 4);
   }
+  const zoom = page.zoom === 'fit' ? page.fitZoom : 1;
   stage.style.width = fullWidth * zoom + 'px';
   stage.style.height = fullHeight * zoom + 'px';
   const unit = shown.scale * zoom;

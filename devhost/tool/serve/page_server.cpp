@@ -44,6 +44,9 @@ struct Layer {
   std::map<uint32_t, Image> drafts;
 };
 
+constexpr char kUploadTooLarge[] =
+    "larger than 64 MB; devhost serve takes layers up to that size";
+
 // A draft is reduced until it has at most this many pixels.
 constexpr uint64_t kDraftPixels = 300000;
 
@@ -267,9 +270,17 @@ struct PageServer::State {
       Answer(res, 403, "devhost serve: refused: a request from another site");
       return httplib::Server::HandlerResponse::Handled;
     }
+    // A body past its limit is refused before any of it is read.
+    const unsigned long long length = std::strtoull(
+        req.get_header_value("Content-Length").c_str(), nullptr, 10);
+    if (req.path == "/api/layer" && length > kLargestUpload) {
+      Answer(res, 413,
+             "devhost: " + ShownName(req.get_header_value("X-File-Name")) +
+                 ": " + kUploadTooLarge);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (req.method == "POST" && req.path != "/api/layer" &&
-        std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr,
-                      10) > kLargestSettingsBody) {
+        length > kLargestSettingsBody) {
       Answer(res, 413, "devhost serve: the request is too large");
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -485,11 +496,7 @@ struct PageServer::State {
       return;
     }
     if (tooLarge) {
-      Answer(res, 413,
-             "devhost: " + name + ": larger than " +
-                 std::to_string(kLargestUpload >> 20) +
-                 " MB; devhost serve "
-                 "takes layers up to that size");
+      Answer(res, 413, "devhost: " + name + ": " + kUploadTooLarge);
       return;
     }
     Reports reports;

@@ -60,29 +60,15 @@ std::string NumberText(const Json& value) {
   return text;
 }
 
-// Whether `text` is a plain decimal that a JSON number can stand for.
-bool LooksNumeric(const std::string& text) {
-  if (text.empty() || text.size() > 30) {
+// Whether `text` is written as a JSON number: only when that number reads
+// back as the same text ("8", "2.5"; not "007", "2.50" or "1e3").
+bool AsNumber(const std::string& text) {
+  if (text.empty() || text.size() > 40) {
     return false;
   }
-  size_t i = text[0] == '-' ? 1 : 0;
-  bool digits = false;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    if (text[i] >= '0' && text[i] <= '9') {
-      digits = true;
-    } else if (text[i] == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  // "007" and "1." are left as text: JSON would not take them as numbers.
-  const size_t first = text[0] == '-' ? 1 : 0;
-  if (text.size() > first + 1 && text[first] == '0' && text[first + 1] != '.') {
-    return false;
-  }
-  return digits && text.back() != '.' && text[first] != '.';
+  const Json number = Json::parse(text, nullptr, false);
+  return !number.is_discarded() && number.is_number() &&
+         NumberText(number) == text;
 }
 
 // A string as JSON, a byte that is not UTF-8 replaced.
@@ -163,7 +149,7 @@ std::string SettingsJson(const SettingsOptionText& settings) {
     text += first ? "\n  " : ",\n  ";
     first = false;
     text += "\"" + names[i] + "\": ";
-    text += LooksNumeric(*value) ? *value : Quoted(*value);
+    text += AsNumber(*value) ? *value : Quoted(*value);
   }
   if (settings.composite.sideBySide) {
     text += first ? "\n  " : ",\n  ";

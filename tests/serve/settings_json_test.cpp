@@ -1,0 +1,143 @@
+// The settings as JSON: each key lands in its option's place, as the option
+// would be typed; what is not a setting is refused with a line naming it;
+// and what is written reads back the same.
+#include "devhost/tool/serve/settings_json.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using devhost::SettingsOptionText;
+using ::testing::HasSubstr;
+
+// Every text slot of the settings, with its key, in SettingsKeys' order.
+std::vector<std::pair<std::string, std::optional<std::string>>> Slots(
+    const SettingsOptionText& s) {
+  const std::vector<std::string> keys = devhost::SettingsKeys();
+  std::vector<std::optional<std::string>> values(std::begin(s.effect.values),
+                                                 std::end(s.effect.values));
+  for (const auto* value :
+       {&s.effect.downsample, &s.effect.downsampleX, &s.effect.downsampleY,
+        &s.effect.scale, &s.composite.highlightColor, &s.composite.shadowColor,
+        &s.composite.highlightMode, &s.composite.shadowMode,
+        &s.composite.highlightOpacity, &s.composite.shadowOpacity,
+        &s.composite.background}) {
+    values.push_back(*value);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> slots;
+  for (size_t i = 0; i < values.size(); ++i) {
+    slots.emplace_back(keys[i], values[i]);
+  }
+  return slots;
+}
+
+TEST(SettingsJson, PutsEachKeyInItsOptionsPlace) {
+  const std::vector<std::string> keys = devhost::SettingsKeys();
+  ASSERT_EQ(keys.back(), "side-by-side");
+  // Each key alone, given a value of its own: only its slot holds it.
+  for (size_t i = 0; i + 1 < keys.size(); ++i) {
+    const std::string value = "v" + std::to_string(i);
+    SettingsOptionText parsed;
+    std::string why;
+    ASSERT_TRUE(devhost::ParseSettingsJson(
+        "{\"" + keys[i] + "\": \"" + value + "\"}", &parsed, &why))
+        << keys[i] << ": " << why;
+    for (const auto& [key, slot] : Slots(parsed)) {
+      if (key == keys[i]) {
+        EXPECT_EQ(slot, value) << key;
+      } else {
+        EXPECT_FALSE(slot.has_value()) << key << " set by " << keys[i];
+      }
+    }
+    EXPECT_FALSE(parsed.composite.sideBySide);
+  }
+  SettingsOptionText parsed;
+  std::string why;
+  ASSERT_TRUE(
+      devhost::ParseSettingsJson(R"({"side-by-side": true})", &parsed, &why));
+  EXPECT_TRUE(parsed.composite.sideBySide);
+}
+
+TEST(SettingsJson, TakesNumbersAsTheyWouldBeTyped) {
+  const struct {
+    const char* json;
+    const char* text;
+  } cases[] = {
+      {"8", "8"},
+      {"2.5", "2.5"},
+      {"-0.25", "-0.25"},
+      {"0", "0"},
+      {"\"8.50\"", "8.50"},
+      {"120.0", "120.0"},
+      {"1000000", "1000000"},
+  };
+  for (const auto& c : cases) {
+    SettingsOptionText parsed;
+    std::string why;
+    ASSERT_TRUE(devhost::ParseSettingsJson(
+        std::string("{\"blur\": ") + c.json + "}", &parsed, &why))
+        << c.json << ": " << why;
+    EXPECT_EQ(parsed.effect.values[devhost::kOptionBlur], c.text) << c.json;
+  }
+}
+
+TEST(SettingsJson, RefusesWhatIsNotASetting) {
+  const struct {
+    const char* json;
+    const char* why;
+  } cases[] = {
+      {"", "not JSON"},
+      {"{\"blur\": 1} x", "not JSON"},
+      {"{\"blur\": }", "not JSON"},
+      {"[1, 2]", "not a JSON object"},
+      {"\"blur\"", "not a JSON object"},
+      {R"({"colour": "red"})", "\"colour\": not an option's name"},
+      {R"({"--blur": 2})", "\"--blur\": not an option's name"},
+      {R"({"Blur": 2})", "\"Blur\": not an option's name"},
+      {R"({"blur": [2]})", "\"blur\": give a number or a string"},
+      {R"({"blur": null})", "\"blur\": give a number or a string"},
+      {R"({"blur": true})", "\"blur\": give a number or a string"},
+      {R"({"blur": {"v": 2}})", "\"blur\": give a number or a string"},
+      {R"({"blur": 1e-7})", "\"blur\": give the number in plain decimals"},
+      {R"({"side-by-side": "yes"})", "\"side-by-side\": give true or false"},
+  };
+  for (const auto& c : cases) {
+    SettingsOptionText parsed;
+    parsed.effect.values[devhost::kOptionAngle] = "untouched";
+    std::string why;
+    EXPECT_FALSE(devhost::ParseSettingsJson(c.json, &parsed, &why)) << c.json;
+    EXPECT_THAT(why, HasSubstr(c.why)) << c.json;
+    EXPECT_EQ(why.rfind("settings: ", 0), 0u) << why;
+    EXPECT_EQ(parsed.effect.values[devhost::kOptionAngle], "untouched")
+        << "a refused file changed the settings: " << c.json;
+  }
+}
+
+TEST(SettingsJson, WritesWhatReadsBackTheSame) {
+  SettingsOptionText given;
+  given.effect.values[devhost::kOptionAngle] = "45";
+  given.effect.values[devhost::kOptionBlur] = "2.50";  // not a number's text
+  given.effect.values[devhost::kOptionDirection] = "up";
+  given.effect.downsample = "1/2";
+  given.composite.highlightColor = "#ffe0a0";
+  given.composite.shadowOpacity = "007";
+  given.composite.background = "say \"hi\"\n\x01";
+  given.composite.sideBySide = true;
+  const std::string json = devhost::SettingsJson(given);
+  EXPECT_EQ(json,
+            "{\n  \"angle\": 45,\n  \"blur\": \"2.50\",\n  \"direction\": "
+            "\"up\",\n  \"downsample\": \"1/2\",\n  \"highlight-color\": "
+            "\"#ffe0a0\",\n  \"shadow-opacity\": \"007\",\n  \"background\": "
+            "\"say \\\"hi\\\"\\n\\u0001\",\n  \"side-by-side\": true\n}\n");
+  SettingsOptionText back;
+  std::string why;
+  ASSERT_TRUE(devhost::ParseSettingsJson(json, &back, &why)) << why;
+  EXPECT_EQ(Slots(back), Slots(given));
+  EXPECT_TRUE(back.composite.sideBySide);
+  EXPECT_EQ(devhost::SettingsJson(SettingsOptionText{}), "{}\n");
+}
+
+}  // namespace

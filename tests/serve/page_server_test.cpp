@@ -433,12 +433,12 @@ TEST_F(PageServerTest, KeepsTheRenderQueueBounded) {
   EXPECT_GE(busy.load(), 1);
   EXPECT_EQ(drawn.load() + busy.load(), kClients);
   // Once the queue has drained, renders are taken again; a draft of this
-  // layer is the plug-in's reduced render: trunc(2400 / 8 + 2 + 2 x 5 / 8).
+  // layer is the plug-in's reduced render: trunc(2400 / 4 + 2 + 2 x 5 / 4).
   EXPECT_EQ(Post("/api/render", "{}").status, 200);
   const Reply draft = Post("/api/render", R"({"draft":true})");
   ASSERT_EQ(draft.status, 200);
-  EXPECT_THAT(draft.headers, HasSubstr("X-Reduced: 1/8"));
-  EXPECT_THAT(draft.headers, HasSubstr("X-Width: 303"));
+  EXPECT_THAT(draft.headers, HasSubstr("X-Reduced: 1/4"));
+  EXPECT_THAT(draft.headers, HasSubstr("X-Width: 604"));
 }
 
 // --- Layers, checked as the command line checks a file

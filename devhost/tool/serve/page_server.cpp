@@ -12,6 +12,7 @@
 #include <new>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -48,7 +49,7 @@ constexpr char kUploadTooLarge[] =
     "larger than 64 MB; devhost serve takes layers up to that size";
 
 // A draft is reduced until it has at most this many pixels.
-constexpr uint64_t kDraftPixels = 300000;
+constexpr uint64_t kDraftPixels = 600000;
 
 // The denominator of a draft of a layer this size (1: no reduction).
 uint32_t DraftDenominator(const Image& layer) {
@@ -240,9 +241,15 @@ struct PageServer::State {
   }
 
   bool Ours(const std::string& authority) const {
-    const std::string suffix = ":" + std::to_string(port);
-    return authority == "127.0.0.1" + suffix ||
-           authority == "localhost" + suffix;
+    // Built by appending (a chain of string temporaries draws a false
+    // overlap warning from GCC 12 at -O3).
+    std::string suffix = ":";
+    suffix.append(std::to_string(port));
+    std::string numeric = "127.0.0.1";
+    numeric.append(suffix);
+    std::string named = "localhost";
+    named.append(suffix);
+    return authority == numeric || authority == named;
   }
 
   // The request comes from this server's own page, or from no page.
@@ -554,9 +561,10 @@ struct PageServer::State {
         [this](const Request& req, Response& res) { return Check(req, res); });
     for (size_t i = 0; i < kPageFileCount; ++i) {
       const PageFile& file = kPageFiles[i];
-      const std::string path = std::string(file.name) == "index.html"
-                                   ? "/"
-                                   : "/" + std::string(file.name);
+      std::string path = "/";
+      if (std::string_view(file.name) != "index.html") {
+        path.append(file.name);
+      }
       server.Get(path, [&file](const Request&, Response& res) {
         res.set_header("Cache-Control", "no-store");
         res.set_content(reinterpret_cast<const char*>(file.bytes), file.size,

@@ -1,11 +1,12 @@
 // The settings as JSON: each key lands in its option's place, as the option
 // would be typed; what is not a setting is refused with a line naming it;
 // and what is written reads back the same.
-#include "devhost/tool/serve/settings_json.h"
+#include "devhost/tool/options/settings_json.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -13,24 +14,38 @@ namespace {
 using devhost::SettingsOptionText;
 using ::testing::HasSubstr;
 
-// Every text slot of the settings, with its key, in SettingsKeys' order.
+// Every text slot of the settings by its key, in SettingsKeys' order; the
+// keys named here one by one.
 std::vector<std::pair<std::string, std::optional<std::string>>> Slots(
     const SettingsOptionText& s) {
-  const std::vector<std::string> keys = devhost::SettingsKeys();
-  std::vector<std::optional<std::string>> values(std::begin(s.effect.values),
-                                                 std::end(s.effect.values));
-  for (const auto* value :
-       {&s.effect.downsample, &s.effect.downsampleX, &s.effect.downsampleY,
-        &s.effect.scale, &s.composite.highlightColor, &s.composite.shadowColor,
-        &s.composite.highlightMode, &s.composite.shadowMode,
-        &s.composite.highlightOpacity, &s.composite.shadowOpacity,
-        &s.composite.background}) {
-    values.push_back(*value);
-  }
+  const std::map<std::string, std::optional<std::string>> byName = {
+      {"color", s.effect.values[devhost::kOptionColor]},
+      {"angle", s.effect.values[devhost::kOptionAngle]},
+      {"depth", s.effect.values[devhost::kOptionDepth]},
+      {"blur", s.effect.values[devhost::kOptionBlur]},
+      {"direction", s.effect.values[devhost::kOptionDirection]},
+      {"style", s.effect.values[devhost::kOptionStyle]},
+      {"show", s.effect.values[devhost::kOptionShow]},
+      {"downsample", s.effect.downsample},
+      {"downsample-x", s.effect.downsampleX},
+      {"downsample-y", s.effect.downsampleY},
+      {"scale", s.effect.scale},
+      {"highlight-color", s.composite.highlightColor},
+      {"shadow-color", s.composite.shadowColor},
+      {"highlight-mode", s.composite.highlightMode},
+      {"shadow-mode", s.composite.shadowMode},
+      {"highlight-opacity", s.composite.highlightOpacity},
+      {"shadow-opacity", s.composite.shadowOpacity},
+      {"background", s.composite.background},
+  };
   std::vector<std::pair<std::string, std::optional<std::string>>> slots;
-  for (size_t i = 0; i < values.size(); ++i) {
-    slots.emplace_back(keys[i], values[i]);
+  for (const std::string& key : devhost::SettingsKeys()) {
+    if (key != "side-by-side") {
+      EXPECT_EQ(byName.count(key), 1u) << key;
+      slots.emplace_back(key, byName.count(key) ? byName.at(key) : "?");
+    }
   }
+  EXPECT_EQ(slots.size(), byName.size());
   return slots;
 }
 

@@ -17,16 +17,23 @@
 #include <utility>
 #include <vector>
 
-#include "devhost/tool/composite.h"
-#include "devhost/tool/demo_layer.h"
-#include "devhost/tool/effect_host.h"
-#include "devhost/tool/param_options.h"
-#include "devhost/tool/png_commands.h"
-#include "devhost/tool/png_file.h"
-#include "devhost/tool/scale_layer.h"
-#include "devhost/tool/serve/declarations_json.h"
+#include "devhost/tool/effect/session.h"
+#include "devhost/tool/effect/sides.h"
+#include "devhost/tool/image/blend.h"
+#include "devhost/tool/image/composite.h"
+#include "devhost/tool/image/demo_layer.h"
+#include "devhost/tool/image/limits.h"
+#include "devhost/tool/image/scale_layer.h"
+#include "devhost/tool/image/tiles.h"
+#include "devhost/tool/io/png_codec.h"
+#include "devhost/tool/io/png_output.h"
+#include "devhost/tool/options/composite_options.h"
+#include "devhost/tool/options/declarations_json.h"
+#include "devhost/tool/options/effect_options.h"
+#include "devhost/tool/options/settings_json.h"
+#include "devhost/tool/report/exit_codes.h"
+#include "devhost/tool/report/report.h"
 #include "devhost/tool/serve/page_files.h"
-#include "devhost/tool/serve/settings_json.h"
 
 namespace devhost {
 namespace {
@@ -202,7 +209,7 @@ std::string ShownName(const std::string& encoded) {
 struct PageServer::State {
   explicit State(std::string path) : host(std::move(path)) {}
 
-  EffectHost host;
+  EffectSession host;
   httplib::Server server;
   int port = -1;
   std::atomic<bool> stopRequested{false};
@@ -305,7 +312,8 @@ struct PageServer::State {
       return kExitUsage;
     }
     CompositeSettings composite;
-    if (!ParseComposite(request.settings.composite, &composite)) {
+    if (!ParseCompositeOptions(request.settings.composite, &composite, &why)) {
+      ReportFailure("", why);
       return kExitUsage;
     }
     EffectSettings settings;
@@ -375,8 +383,7 @@ struct PageServer::State {
     if (request.view == View::kSideBySide) {
       picture->notes.texts.emplace_back(
           "Tiles", "layer | highlight | shadow | composite, each " +
-                       std::to_string(parts.shadow.width) + " x " +
-                       std::to_string(parts.shadow.height) + ", " +
+                       SizeText(parts.shadow) + ", " +
                        std::to_string(kTileGap) + " pixels apart");
     }
     picture->milliseconds = std::chrono::duration<double, std::milli>(
@@ -466,7 +473,7 @@ struct PageServer::State {
     std::string why;
     std::vector<unsigned char> file;
     try {
-      file = EncodePng(picture.image, picture.notes, &why);
+      file = EncodeForWriting(picture.image, picture.notes, &why);
     } catch (const std::bad_alloc&) {
       why = "not enough memory to encode the picture";
     }

@@ -156,3 +156,99 @@ TEST(SettingsJson, WritesWhatReadsBackTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsWords, ReadsWhatDevhostWritesIntoAPng) {
+  SettingsOptionText parsed;
+  std::string why;
+  ASSERT_TRUE(devhost::ParseSettingsWords(
+      "angle=120 depth=5 blur=2.5 direction=down style=emboss "
+      "downsample-x=1/2 downsample-y=1/4 highlight-color=#ffe0a0 "
+      "highlight-mode=screen highlight-opacity=75 shadow-color=#000000 "
+      "shadow-mode=multiply shadow-opacity=60 background=checker",
+      &parsed, &why))
+      << why;
+  const auto slots = Slots(parsed);
+  const std::map<std::string, std::optional<std::string>> got(slots.begin(),
+                                                              slots.end());
+  EXPECT_EQ(got.at("angle"), "120");
+  EXPECT_EQ(got.at("blur"), "2.5");
+  EXPECT_EQ(got.at("downsample-x"), "1/2");
+  EXPECT_EQ(got.at("downsample-y"), "1/4");
+  EXPECT_EQ(got.at("shadow-opacity"), "60");
+  EXPECT_EQ(got.at("background"), "checker");
+  EXPECT_FALSE(got.at("color").has_value());
+  EXPECT_FALSE(got.at("downsample").has_value());
+  for (const char* text : {"angle", "angle=1 bogus=2", "=3", "Angle=4"}) {
+    EXPECT_FALSE(devhost::ParseSettingsWords(text, &parsed, &why)) << text;
+    EXPECT_THAT(why, HasSubstr("not a setting devhost writes")) << text;
+  }
+}
+
+// What a command takes from a file: only what its command line left unset,
+// and only what it takes at all.
+TEST(SettingsWords, TheCommandLineWins) {
+  SettingsOptionText file;
+  file.effect.values[devhost::kOptionColor] = "red";
+  file.effect.values[devhost::kOptionAngle] = "45";
+  file.effect.values[devhost::kOptionBlur] = "8";
+  file.effect.downsample = "1/1";
+  file.composite.highlightColor = "#ffe0a0";
+  file.composite.sideBySide = true;
+  const struct {
+    const char* name;
+    bool colorAndSide;
+    bool composite;
+    const char* skip;
+    const char* angle;  // given on the command line, or null
+    const char* scale;
+    // What results.
+    const char* color;
+    const char* blur;
+    const char* downsample;
+    const char* highlight;
+    bool sideBySide;
+  } cases[] = {
+      {"render", true, false, "", nullptr, nullptr, "red", "8", "1/1", nullptr,
+       false},
+      {"composite", false, true, "", nullptr, nullptr, nullptr, "8", "1/1",
+       "#ffe0a0", true},
+      {"sheet varying blur", false, true, "blur", nullptr, nullptr, nullptr,
+       nullptr, "1/1", "#ffe0a0", true},
+      {"angle given", true, false, "", "10", nullptr, "red", "8", "1/1",
+       nullptr, false},
+      // --scale on the command line keeps the file's downsample out.
+      {"scale given", true, false, "", nullptr, "1/2", "red", "8", nullptr,
+       nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SettingsOptionText into;
+    if (c.angle != nullptr) {
+      into.effect.values[devhost::kOptionAngle] = c.angle;
+    }
+    if (c.scale != nullptr) {
+      into.effect.scale = c.scale;
+    }
+    devhost::FillUnsetSettings(file, c.colorAndSide, c.composite, c.skip,
+                               &into);
+    const auto text = [](const std::optional<std::string>& v) {
+      return v.has_value() ? *v : std::string("(unset)");
+    };
+    const auto want = [](const char* v) {
+      return v != nullptr ? std::string(v) : std::string("(unset)");
+    };
+    EXPECT_EQ(text(into.effect.values[devhost::kOptionColor]), want(c.color))
+        << c.name;
+    EXPECT_EQ(text(into.effect.values[devhost::kOptionAngle]),
+              want(c.angle != nullptr ? c.angle : "45"))
+        << c.name;
+    EXPECT_EQ(text(into.effect.values[devhost::kOptionBlur]), want(c.blur))
+        << c.name;
+    EXPECT_EQ(text(into.effect.downsample), want(c.downsample)) << c.name;
+    EXPECT_EQ(text(into.composite.highlightColor), want(c.highlight)) << c.name;
+    EXPECT_EQ(into.composite.sideBySide, c.sideBySide) << c.name;
+  }
+}
+
+}  // namespace

@@ -164,4 +164,67 @@ std::string SettingsJson(const SettingsOptionText& settings) {
   return text;
 }
 
+bool ParseSettingsWords(std::string_view text, SettingsOptionText* settings,
+                        std::string* why) {
+  const std::vector<std::string> names = KeyNames();
+  SettingsOptionText result;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    const std::string_view word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) {
+      continue;
+    }
+    const size_t equals = word.find('=');
+    const std::string key(word.substr(0, equals));
+    size_t index = 0;
+    while (index < names.size() && names[index] != key) {
+      ++index;
+    }
+    if (equals == std::string_view::npos || index == names.size()) {
+      *why = "settings: \"" + Printable(std::string(word.substr(0, 64))) +
+             "\": not a setting devhost writes (name=value)";
+      return false;
+    }
+    *Slot(&result, index) = std::string(word.substr(equals + 1));
+  }
+  *settings = std::move(result);
+  return true;
+}
+
+void FillUnsetSettings(const SettingsOptionText& from, bool colorAndSide,
+                       bool composite, const std::string& skip,
+                       SettingsOptionText* into) {
+  const std::vector<std::string> names = KeyNames();
+  SettingsOptionText source = from;
+  // The downsample and the scale are one setting: a file's is taken only
+  // when the command line gives none of them (--scale with a file's
+  // downsample=1/1 would be refused).
+  bool downsampleGiven = false;
+  for (size_t i = 0; i < kDownsampleKeyCount; ++i) {
+    downsampleGiven |= Slot(into, kEffectOptionCount + i)->has_value();
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    const bool colorOrSide = i == kOptionColor || i == kOptionShow;
+    const bool ofDownsample =
+        i >= kEffectOptionCount && i < kEffectOptionCount + kDownsampleKeyCount;
+    const bool ofComposite = i >= kEffectOptionCount + kDownsampleKeyCount;
+    if ((colorOrSide && !colorAndSide) || (ofComposite && !composite) ||
+        (ofDownsample && downsampleGiven) || names[i] == skip) {
+      continue;
+    }
+    std::optional<std::string>* slot = Slot(into, i);
+    if (!slot->has_value()) {
+      *slot = *Slot(&source, i);
+    }
+  }
+  if (composite && from.composite.sideBySide) {
+    into->composite.sideBySide = true;
+  }
+}
+
 }  // namespace devhost

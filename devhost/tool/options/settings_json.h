@@ -35,4 +35,18 @@ std::string SettingsJson(const SettingsOptionText& settings);
 // Every key ParseSettingsJson takes, in order.
 std::vector<std::string> SettingsKeys();
 
+// The settings as devhost writes them into a PNG's "Settings" text:
+// name=value words one space apart ("angle=120 depth=5 ... downsample=1/1
+// highlight-color=#ffffff ..."). False with *why, one line naming the word.
+bool ParseSettingsWords(std::string_view text, SettingsOptionText* settings,
+                        std::string* why);
+
+// What a command takes from a settings file: every setting of `from` whose
+// slot in *into is still unset (the command line wins), except the colour
+// and the side unless `colorAndSide`, the composite's unless `composite`,
+// and the option named `skip` (the one a sheet varies).
+void FillUnsetSettings(const SettingsOptionText& from, bool colorAndSide,
+                       bool composite, const std::string& skip,
+                       SettingsOptionText* into);
+
 }  // namespace devhost

@@ -8,8 +8,9 @@ its controls are what `devhost info --json` declares, that moving Blur (by
 dragging) and Angle (by keys) redraws the picture (a draft while dragging,
 the full render on release) with the layer kept still, that the address
 keeps the settings, that "Download PNG" gives the bytes `devhost composite`
-writes for the command the page shows, and that a damaged file dropped on
-the picture gets the command line's message while the server goes on.
+writes for the command the page shows (and for the page's settings file,
+and for the PNG's own settings), and that a damaged file dropped on the
+picture gets the command line's message while the server goes on.
 """
 
 import base64
@@ -256,6 +257,20 @@ def main():
         check(png == expected, "Download PNG differs from `%s` (%s, %s)" % (
             line, hashlib.sha256(png).hexdigest(),
             hashlib.sha256(expected).hexdigest()))
+
+        # The page's settings file, and the PNG's own settings, give the
+        # same bytes through the command line.
+        driver.find_element(By.ID, "download-settings").click()
+        downloaded(downloads, "bevel-settings.json")
+        for how in (["--settings", os.path.join(downloads,
+                                                "bevel-settings.json")],
+                    ["--settings-from", os.path.join(downloads, "bevel.png")]):
+            out = os.path.join(commands, "from-file.png")
+            subprocess.run([devhost, "composite", layer, out] + how,
+                           check=True, capture_output=True)
+            with open(out, "rb") as f:
+                check(f.read() == png, "composite %s differs from the "
+                      "page's Download PNG" % how[0])
 
         driver.get("about:blank")
         driver.get(url)

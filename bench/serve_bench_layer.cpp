@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench/silhouette.h"
-#include "devhost/tool/io/png_codec.h"
+#include "devhost/tool/io/png_output.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 4) {

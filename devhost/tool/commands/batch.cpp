@@ -24,6 +24,7 @@
 #include "devhost/tool/commands/command.h"
 #include "devhost/tool/effect/layer_input.h"
 #include "devhost/tool/effect/open_effect.h"
+#include "devhost/tool/effect/settings_input.h"
 #include "devhost/tool/effect/sides.h"
 #include "devhost/tool/io/paths.h"
 #include "devhost/tool/io/png_output.h"
@@ -282,6 +283,9 @@ struct BatchState {
 
 int RunBatchState(BatchState& state, const std::string& pluginPath) {
   state.args.pluginPath = pluginPath;
+  if (!TakeSettingsFiles(&state.args, nullptr, true)) {
+    return kExitUsage;
+  }
   return RunBatch(state.args, state.batch);
 }
 

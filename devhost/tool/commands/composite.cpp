@@ -11,6 +11,7 @@
 #include "devhost/tool/commands/default_notes.h"
 #include "devhost/tool/effect/layer_input.h"
 #include "devhost/tool/effect/one_layer.h"
+#include "devhost/tool/effect/settings_input.h"
 #include "devhost/tool/effect/sides.h"
 #include "devhost/tool/image/limits.h"
 #include "devhost/tool/image/sheet_tile.h"
@@ -87,6 +88,9 @@ int ProduceComposite(EffectSession& session, const Image& layer,
 
 int RunComposite(CompositeState& state, const std::string& pluginPath) {
   state.args.pluginPath = pluginPath;
+  if (!TakeSettingsFiles(&state.args, &state.composite, false)) {
+    return kExitUsage;
+  }
   CompositeSettings composite;
   std::string why;
   if (!ParseCompositeOptions(state.composite, &composite, &why)) {

@@ -9,6 +9,7 @@
 #include "devhost/tool/commands/command.h"
 #include "devhost/tool/commands/default_notes.h"
 #include "devhost/tool/effect/one_layer.h"
+#include "devhost/tool/effect/settings_input.h"
 #include "devhost/tool/effect/sides.h"
 #include "devhost/tool/io/png_output.h"
 
@@ -23,6 +24,9 @@ struct RenderState {
 
 int RunRender(RenderState& state, const std::string& pluginPath) {
   state.args.pluginPath = pluginPath;
+  if (!TakeSettingsFiles(&state.args, nullptr, true)) {
+    return kExitUsage;
+  }
   const std::string& input = state.input;
   return RunOneLayer(
       state.args, input, state.output,

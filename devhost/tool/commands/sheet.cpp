@@ -14,6 +14,7 @@
 #include "devhost/tool/commands/default_notes.h"
 #include "devhost/tool/effect/layer_input.h"
 #include "devhost/tool/effect/one_layer.h"
+#include "devhost/tool/effect/settings_input.h"
 #include "devhost/tool/effect/sides.h"
 #include "devhost/tool/image/limits.h"
 #include "devhost/tool/image/sheet_tile.h"
@@ -190,8 +191,35 @@ int ProduceSheet(EffectSession& session, const Image& layer,
   return kExitDone;
 }
 
+// The settings file's values for the options left unset, but for the
+// varied ones. False after its report.
+bool TakeSettingsLeavingVaried(SheetState* state) {
+  std::vector<std::string> varied;
+  for (const std::string& vary : state->vary) {
+    varied.push_back(vary.substr(0, vary.find('=')));
+  }
+  const EffectOptionText typed = state->args.options;
+  if (!TakeSettingsFiles(&state->args, &state->composite, false,
+                         varied.empty() ? "" : varied[0])) {
+    return false;
+  }
+  // The file may set the second varied option; only the command line may.
+  for (size_t i = 0; i < kEffectOptionCount; ++i) {
+    for (size_t a = 1; a < varied.size(); ++a) {
+      if (varied[a] == kEffectOptions[i].name && !typed.values[i]) {
+        state->args.options.values[i].reset();
+      }
+    }
+  }
+  return true;
+}
+
 int RunSheet(SheetState& state, const std::string& pluginPath) {
   state.args.pluginPath = pluginPath;
+  // The varied options are the sheet's own, never a settings file's.
+  if (!TakeSettingsLeavingVaried(&state)) {
+    return kExitUsage;
+  }
   CompositeSettings composite;
   std::string why;
   if (!ParseCompositeOptions(state.composite, &composite, &why)) {

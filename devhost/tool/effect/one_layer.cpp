@@ -1,12 +1,10 @@
 #include "devhost/tool/effect/one_layer.h"
 
 #include <cstdio>
-#include <fstream>
 #include <new>
 
 #include "devhost/tool/effect/layer_input.h"
 #include "devhost/tool/image/scale_layer.h"
-#include "devhost/tool/io/format_hint.h"
 #include "devhost/tool/io/paths.h"
 #include "devhost/tool/io/png_output.h"
 #include "devhost/tool/io/standard_streams.h"
@@ -23,18 +21,6 @@ void WarnOpaqueLayer(const std::string& input, const std::string& output) {
   }
 }
 
-// What the file seems to be, and how to convert it, for a file that is not
-// a PNG (its first bytes read again; standard input is gone by then).
-std::string WhyNotOpened(const std::string& input, const std::string& why) {
-  if (why != "not a PNG file" || IsStandardStream(input)) {
-    return why;
-  }
-  unsigned char bytes[16] = {};
-  std::ifstream file(input, std::ios::binary);
-  file.read(reinterpret_cast<char*>(bytes), sizeof(bytes));
-  return NotPngText(bytes, size_t(file.gcount()));
-}
-
 }  // namespace
 
 int RunOneLayerOnce(const EffectCommandArgs& args, const std::string& input,
@@ -49,7 +35,7 @@ int RunOneLayerOnce(const EffectCommandArgs& args, const std::string& input,
   PngSource source;
   std::string why;
   if (!OpenLayer(input, &source, &why)) {
-    ReportFailure(InputSubject(input), WhyNotOpened(input, why));
+    ReportFailure(InputSubject(input), why);
     return kExitUsage;
   }
   EffectSession session(args.pluginPath);

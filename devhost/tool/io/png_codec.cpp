@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "devhost/tool/io/format_hint.h"
 #include "devhost/tool/io/png_format.h"
 
 namespace devhost {
@@ -293,7 +294,7 @@ bool OpenPngBytes(std::vector<unsigned char> bytes, uint64_t largestPixels,
   // of it matches.
   const size_t compared = std::min(bytes.size(), sizeof(kPngSignature));
   if (std::memcmp(bytes.data(), kPngSignature, compared) != 0) {
-    *why = "not a PNG file";
+    *why = NotPngText(bytes.data(), bytes.size());
     return false;
   }
   if (!KeepDecodedChunks(&bytes, why)) {

@@ -1,6 +1,7 @@
 #include "devhost/tool/batch/frame_sequence.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace devhost {
 namespace {
@@ -89,9 +90,13 @@ PatternKind PrintfPattern(std::string_view name, FramePattern* pattern,
       return PatternKind::kMalformed;
     }
     if (!digits.empty() && digits[0] != '0') {
-      *why = "%" + std::string(digits) +
-             "d pads with spaces; frame numbers are padded with zeros (%0" +
-             std::string(digits) + "d)";
+      char text[96];
+      std::snprintf(text, sizeof(text),
+                    "%%%.*sd pads with spaces; frame numbers are padded with "
+                    "zeros (%%0%.*sd)",
+                    int(digits.size()), digits.data(), int(digits.size()),
+                    digits.data());
+      *why = text;
       return PatternKind::kMalformed;
     }
     const std::optional<uint32_t> width = digits.size() <= 1

@@ -32,16 +32,18 @@ bool ParseShard(std::string_view text, Shard* shard, std::string* why) {
     *why = given + "not a part; give K/N, the K-th of N parts (1/4 to 4/4)";
     return false;
   }
-  if (*count == 0 || *count > kMostShards) {
+  const uint32_t k = *index;
+  const uint32_t n = *count;
+  if (n == 0 || n > kMostShards) {
     *why = given + "the number of parts is 1 to " + std::to_string(kMostShards);
     return false;
   }
-  if (*index == 0 || *index > *count) {
-    *why = given + "the part is 1 to " + std::to_string(*count) +
+  if (k == 0 || k > n) {
+    *why = given + "the part is 1 to " + std::to_string(n) +
            " (parts count from 1)";
     return false;
   }
-  *shard = Shard{*index, *count};
+  *shard = Shard{k, n};
   return true;
 }
 

@@ -21,6 +21,7 @@ enum class ItemKind {
   kRender,   // to be rendered
   kSkipped,  // listed with its reason, not rendered, not a failure
   kFailed,   // not rendered, a failure: its problem says why
+  kKept,     // its output is current (--skip-existing): not rendered again
 };
 
 struct BatchItem {

@@ -3,7 +3,7 @@
 // missing frames, the recursive walk through link loops and links out of
 // the input, the output folder inside the input, and which outputs
 // --skip-existing keeps.
-#include "devhost/tool/batch/batch_inputs.h"
+#include "devhost/tool/commands/batch_inputs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The batch's memory: the estimate from a header against measured peaks,
 // the gate that holds workers back while their files would not fit, and
 // the tries with fewer files at once.
-#include "devhost/tool/batch/batch_memory.h"
+#include "devhost/tool/commands/batch_memory.h"
 
 #include <gtest/gtest.h>
 

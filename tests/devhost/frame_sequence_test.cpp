@@ -1,6 +1,6 @@
 // Frame patterns and frame ranges: each accepted form, the names a pattern
 // gives and takes back, and the refusals with their reasons.
-#include "devhost/tool/batch/frame_sequence.h"
+#include "devhost/tool/options/frame_sequence.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -14,9 +14,11 @@
 #include <random>
 #include <set>
 
-#include "devhost/tool/composite.h"
-#include "devhost/tool/demo_layer.h"
-#include "devhost/tool/scale_layer.h"
+#include "devhost/tool/image/composite.h"
+#include "devhost/tool/image/demo_layer.h"
+#include "devhost/tool/image/scale_layer.h"
+#include "devhost/tool/image/tiles.h"
+#include "devhost/tool/options/composite_options.h"
 #include "host/plugin_main.h"
 #include "tests/devhost/clean_accounts.h"
 #include "tests/devhost/fixture_layers.h"
@@ -1145,10 +1147,13 @@ TEST_F(PngTool, BatchRecursiveKeepsTheSubFolders) {
   EXPECT_THAT(run.out, HasSubstr("batch: 3 written to out, 0 failed, 1 "
                                  "skipped\n  skipped: in/deeper/readme.txt\n"));
   EXPECT_TRUE(fs::exists(At("out/deeper/still/c.PNG")));
-  // The output folder inside the input is not walked into.
+  // An output folder inside the input would have its files taken as
+  // inputs (a second run's among them): refused, with nothing written.
   const Outcome again = Devhost("batch in --out-dir in/made --recursive");
-  EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_THAT(again.out, HasSubstr("batch: 3 written to in/made"));
+  EXPECT_EQ(again.status, 2) << again.err;
+  EXPECT_THAT(again.err, HasSubstr("--out-dir in/made lies inside the input "
+                                   "folder in"));
+  EXPECT_FALSE(fs::exists(At("in/made")));
 }
 
 TEST_F(PngTool, HelpNamesTheCommandsOptionsAndExitCodes) {

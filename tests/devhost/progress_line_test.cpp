@@ -1,6 +1,6 @@
 // The batch's progress line: counts, rate and time left worked out from
 // the counts, and a line that never wraps on a narrow terminal.
-#include "devhost/tool/batch/progress_line.h"
+#include "devhost/tool/commands/progress_line.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The parts of a batch: every item in exactly one part, the parts in order
 // and even, the same parts on every run; and the K/N text.
-#include "devhost/tool/batch/shard.h"
+#include "devhost/tool/options/shard.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -27,15 +27,11 @@ int RunAbout(const std::string& pluginPath) {
   });
 }
 
-RunCommandFn DeclareAbout(CLI::App*, const std::vector<ParamRecord>*) {
-  return RunAbout;
-}
-
 }  // namespace
 
 extern const Command kAboutCommand;
 const Command kAboutCommand{"about",
                             "global setup, the about text, global setdown",
-                            nullptr, DeclareAbout};
+                            nullptr, WithoutOptions<RunAbout>};
 
 }  // namespace devhost

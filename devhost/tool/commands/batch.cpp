@@ -520,6 +520,11 @@ struct BatchState {
   BatchArgs batch;
 };
 
+int RunBatchState(BatchState& state, const std::string& pluginPath) {
+  state.args.pluginPath = pluginPath;
+  return RunBatch(state.args, state.composite, state.batch);
+}
+
 RunCommandFn DeclareBatch(CLI::App* app,
                           const std::vector<ParamRecord>* declared) {
   auto state = std::make_shared<BatchState>();
@@ -554,10 +559,7 @@ RunCommandFn DeclareBatch(CLI::App* app,
   AddFlag(app, "--quiet", &state->batch.quiet);
   AddEffectOptions(app, &state->args, true, declared);
   AddCompositeOptions(app, &state->composite);
-  return [state](const std::string& pluginPath) {
-    state->args.pluginPath = pluginPath;
-    return RunBatch(state->args, state->composite, state->batch);
-  };
+  return RunsOn(state, RunBatchState);
 }
 
 }  // namespace

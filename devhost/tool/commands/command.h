@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,21 @@ struct Command {
   RunCommandFn (*declare)(CLI::App* app,
                           const std::vector<ParamRecord>* declared);
 };
+
+// The declare of a command without options of its own: it runs `run`.
+template <int (*run)(const std::string& pluginPath)>
+RunCommandFn WithoutOptions(CLI::App*, const std::vector<ParamRecord>*) {
+  return run;
+}
+
+// What runs a command whose options went into `state`: `run` on it.
+template <typename State>
+RunCommandFn RunsOn(std::shared_ptr<State> state,
+                    int (*run)(State& state, const std::string& pluginPath)) {
+  return [state, run](const std::string& pluginPath) {
+    return run(*state, pluginPath);
+  };
+}
 
 // Every command, in the order devhost --help lists them.
 const std::vector<const Command*>& CommandTable();

@@ -66,9 +66,7 @@ RunCommandFn DeclareComposite(CLI::App* app,
   AddEffectOptions(app, &state->args, false, declared);
   AddCompositeOptions(app, &state->composite);
   AddFlag(app, "--side-by-side", &state->composite.sideBySide);
-  return [state](const std::string& pluginPath) {
-    return RunComposite(*state, pluginPath);
-  };
+  return RunsOn(state, RunComposite);
 }
 
 }  // namespace

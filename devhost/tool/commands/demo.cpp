@@ -82,7 +82,7 @@ int WriteDemoFiles(const std::string& dir, const std::vector<DemoFile>& files,
   return kExitDone;
 }
 
-int RunDemo(const std::string& pluginPath, const std::string& dir) {
+int RunDemo(std::string& dir, const std::string& pluginPath) {
   const Image layer = MakeDemoLayer();
   CompositeParts composite;
   CompositeParts preview;
@@ -115,9 +115,7 @@ RunCommandFn DeclareDemo(CLI::App* app, const std::vector<ParamRecord>*) {
   auto dir = std::make_shared<std::string>("out");
   app->add_option("DIR", *dir, "the folder to write to (default out)")
       ->type_name("");
-  return [dir](const std::string& pluginPath) {
-    return RunDemo(pluginPath, *dir);
-  };
+  return RunsOn(dir, RunDemo);
 }
 
 }  // namespace

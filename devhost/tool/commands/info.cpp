@@ -29,15 +29,11 @@ int RunInfo(const std::string& pluginPath) {
   });
 }
 
-RunCommandFn DeclareInfo(CLI::App*, const std::vector<ParamRecord>*) {
-  return RunInfo;
-}
-
 }  // namespace
 
 extern const Command kInfoCommand;
 const Command kInfoCommand{"info",
                            "the parameters as the plug-in declares them",
-                           nullptr, DeclareInfo};
+                           nullptr, WithoutOptions<RunInfo>};
 
 }  // namespace devhost

@@ -42,9 +42,7 @@ RunCommandFn DeclarePreview(CLI::App* app,
   auto state = std::make_shared<PreviewState>();
   AddInAndOut(app, &state->input, &state->output, "the preview");
   AddEffectOptions(app, &state->args, false, declared);
-  return [state](const std::string& pluginPath) {
-    return RunPreview(*state, pluginPath);
-  };
+  return RunsOn(state, RunPreview);
 }
 
 }  // namespace

@@ -42,9 +42,7 @@ RunCommandFn DeclareRender(CLI::App* app,
   auto state = std::make_shared<RenderState>();
   AddInAndOut(app, &state->input, &state->output, "the render");
   AddEffectOptions(app, &state->args, true, declared);
-  return [state](const std::string& pluginPath) {
-    return RunRender(*state, pluginPath);
-  };
+  return RunsOn(state, RunRender);
 }
 
 }  // namespace

@@ -135,9 +135,7 @@ RunCommandFn DeclareSheet(CLI::App* app,
       ->type_name("NAME=V1,V2,...");
   AddEffectOptions(app, &state->args, false, declared);
   AddCompositeOptions(app, &state->composite);
-  return [state](const std::string& pluginPath) {
-    return RunSheet(*state, pluginPath);
-  };
+  return RunsOn(state, RunSheet);
 }
 
 }  // namespace

@@ -45,61 +45,63 @@ bool BackgroundOption(const std::string& given, const char*, Background* value,
   return true;
 }
 
+// Each kind of value into its field of the settings.
+template <Pixel8 CompositeSettings::*field>
+bool ColorInto(const std::string& text, const char* name,
+               CompositeSettings* settings, std::string* why) {
+  return ColorOption(text, name, &(settings->*field), why);
+}
+
+template <BlendMode CompositeSettings::*field>
+bool ModeInto(const std::string& text, const char* name,
+              CompositeSettings* settings, std::string* why) {
+  return ModeOption(text, name, &(settings->*field), why);
+}
+
+template <int32_t CompositeSettings::*field>
+bool PercentInto(const std::string& text, const char* name,
+                 CompositeSettings* settings, std::string* why) {
+  return PercentOption(text, name, &(settings->*field), why);
+}
+
+bool BackgroundInto(const std::string& text, const char* name,
+                    CompositeSettings* settings, std::string* why) {
+  return BackgroundOption(text, name, &settings->background, why);
+}
+
 }  // namespace
 
 const CompositeOption kCompositeOptions[] = {
     {"highlight-color", "COLOR",
      "the highlight's colour (as --color); default white",
      &CompositeOptionText::highlightColor,
-     [](const std::string& text, const char* name, CompositeSettings* settings,
-        std::string* why) {
-       return ColorOption(text, name, &settings->highlightColor, why);
-     }},
+     ColorInto<&CompositeSettings::highlightColor>},
     {"shadow-color", "COLOR", "the shadow's colour; default black",
      &CompositeOptionText::shadowColor,
-     [](const std::string& text, const char* name, CompositeSettings* settings,
-        std::string* why) {
-       return ColorOption(text, name, &settings->shadowColor, why);
-     }},
+     ColorInto<&CompositeSettings::shadowColor>},
     {"highlight-mode", "MODE",
      "how the highlight is laid over: normal, screen or multiply; default "
      "screen (it can only lighten)",
      &CompositeOptionText::highlightMode,
-     [](const std::string& text, const char* name, CompositeSettings* settings,
-        std::string* why) {
-       return ModeOption(text, name, &settings->highlightMode, why);
-     }},
+     ModeInto<&CompositeSettings::highlightMode>},
     {"shadow-mode", "MODE",
      "how the shadow is laid over: normal, screen or multiply; default "
      "multiply (it can only darken)",
      &CompositeOptionText::shadowMode,
-     [](const std::string& text, const char* name, CompositeSettings* settings,
-        std::string* why) {
-       return ModeOption(text, name, &settings->shadowMode, why);
-     }},
+     ModeInto<&CompositeSettings::shadowMode>},
     {"highlight-opacity", "PERCENT",
      "the highlight's opacity in percent, 0 to 100; default 75",
      &CompositeOptionText::highlightOpacity,
-     [](const std::string& text, const char* name, CompositeSettings* settings,
-        std::string* why) {
-       return PercentOption(text, name, &settings->highlightOpacity, why);
-     }},
+     PercentInto<&CompositeSettings::highlightOpacity>},
     {"shadow-opacity", "PERCENT",
      "the shadow's opacity in percent, 0 to 100; default 75",
      &CompositeOptionText::shadowOpacity,
-     [](const std::string& text, const char* name, CompositeSettings* settings,
-        std::string* why) {
-       return PercentOption(text, name, &settings->shadowOpacity, why);
-     }},
+     PercentInto<&CompositeSettings::shadowOpacity>},
     {"background", "COLOR|checker|none",
      "behind the layer: checker (grey and white squares, so that "
      "transparency shows), none (left transparent) or a colour; default "
      "checker",
-     &CompositeOptionText::background,
-     [](const std::string& text, const char* name, CompositeSettings* settings,
-        std::string* why) {
-       return BackgroundOption(text, name, &settings->background, why);
-     }},
+     &CompositeOptionText::background, BackgroundInto},
 };
 const size_t kCompositeOptionCount =
     sizeof(kCompositeOptions) / sizeof(kCompositeOptions[0]);

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -72,8 +73,12 @@ class BatchInputsTest : public ::testing::Test {
     std::string why;
     EXPECT_TRUE(devhost::CheckBatchInputs(batch, &why)) << why;
     std::vector<std::string> lines;
-    const std::string prefix = root_.string() + "/";
+    // Names as this system writes them, shown with forward slashes.
+    const std::string prefix = root_.generic_string() + "/";
     const auto strip = [&](std::string text) {
+#ifdef _WIN32
+      std::replace(text.begin(), text.end(), '\\', '/');
+#endif
       for (size_t at; (at = text.find(prefix)) != std::string::npos;) {
         text.erase(at, prefix.size());
       }

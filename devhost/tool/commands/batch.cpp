@@ -33,6 +33,7 @@
 #include "devhost/tool/io/png_output.h"
 #include "devhost/tool/options/frame_sequence.h"
 #include "devhost/tool/options/shard.h"
+#include "devhost/tool/platform/heap.h"
 
 namespace devhost {
 namespace {
@@ -445,6 +446,7 @@ int BatchRun::Summary() const {
 }
 
 int BatchRun::Run() {
+  PrepareHeapForThreads(unsigned(Workers()) + 1);  // the printer's too
   std::thread printer([this] { PrintInOrder(); });
   std::vector<size_t> order(items_.size());
   for (size_t i = 0; i < order.size(); ++i) {

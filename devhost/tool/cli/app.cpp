@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <exception>
+#include <stdexcept>
+#include <vector>
 
 #include "devhost/tool/cli/option_flags.h"
 #include "devhost/tool/cli/usage_errors.h"
@@ -24,6 +26,32 @@ std::string FirstLeftover(const CLI::App& app, const CLI::App& command) {
     extras = app.remaining();
   }
   return extras.empty() ? "" : extras.front();
+}
+
+// The first look at the words (first_look.h) takes the word after an option
+// as its value unless the option is in the table of flags; an option that
+// takes no value and is not there would make it skip a word. Every such
+// option is checked here, as the application is made, so that a flag
+// declared past the table fails every run (std::logic_error).
+void CheckFlagsAreInTheTable(const CLI::App& app) {
+  std::vector<const CLI::App*> apps = {&app};
+  for (const CLI::App* command : app.get_subcommands({})) {
+    apps.push_back(command);
+  }
+  for (const CLI::App* command : apps) {
+    for (const CLI::Option* option : command->get_options()) {
+      if (option->get_items_expected_max() != 0) {
+        continue;
+      }
+      for (const std::string& name : option->get_lnames()) {
+        if (!IsFlag("--" + name)) {
+          throw std::logic_error("--" + name +
+                                 " takes no value but is not in the table "
+                                 "of flag options");
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -60,6 +88,7 @@ CommandLine::CommandLine(const std::vector<const Command*>& table,
   }
   app.require_subcommand(1);
   app.allow_extras();
+  CheckFlagsAreInTheTable(app);
 }
 
 CommandLine::~CommandLine() = default;

@@ -4,7 +4,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -33,6 +32,7 @@
 #include "devhost/tool/io/png_output.h"
 #include "devhost/tool/options/frame_sequence.h"
 #include "devhost/tool/options/shard.h"
+#include "devhost/tool/options/value_text.h"
 #include "devhost/tool/platform/heap.h"
 
 namespace devhost {
@@ -127,7 +127,6 @@ bool PlanBatch(const BatchArgs& batch, const EffectCommandArgs& args,
 struct BatchOutcome {
   bool finished = false;  // its work is over (done or not)
   bool written = false;
-  bool outOfMemory = false;  // failed for memory: worth a try with fewer
   std::vector<std::string> reports;  // its one-line reports, in order
 };
 
@@ -135,10 +134,7 @@ struct BatchOutcome {
 // say so.
 bool SaysOutOfMemory(const std::vector<std::string>& reports) {
   for (const std::string& line : reports) {
-    std::string lower = line;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (lower.find("not enough memory") != std::string::npos) {
+    if (LowerCase(line).find("not enough memory") != std::string::npos) {
       return true;
     }
   }

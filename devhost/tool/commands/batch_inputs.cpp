@@ -1,7 +1,6 @@
 #include "devhost/tool/commands/batch_inputs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -10,25 +9,12 @@
 #include <sys/stat.h>
 #endif
 
+#include "devhost/tool/io/paths.h"
+
 namespace devhost {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsPngName(const fs::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return char(std::tolower(c)); });
-  return extension == ".png";
-}
-
-// The path as a key that two names of one file share.
-std::string FileKey(const std::string& path) {
-  std::error_code error;
-  const fs::path canonical = fs::weakly_canonical(path, error);
-  return error ? fs::absolute(path, error).lexically_normal().string()
-               : canonical.string();
-}
 
 // What tells one folder from another however it is reached: its device and
 // inode (on Windows, where the walk meets no such links, its full path).

@@ -24,6 +24,8 @@ if [ "${1:-all}" != native ]; then
     # The fuzz build (clang's libFuzzer and sanitizer runtimes), and
     # valgrind's memcheck over devhost.
     clang libclang-rt-14-dev valgrind python3
+    # The system calls of a write, seen by the durability test.
+    strace
   )
 fi
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -465,10 +464,6 @@ int BatchRun::Run() {
 
 int RunBatch(const EffectCommandArgs& args,
              const CompositeOptionText& compositeText, const BatchArgs& batch) {
-#ifdef SIGPIPE
-  // The work goes on when no one reads the report.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
   ParsedEffectOptions parsed;
   BatchPlan plan;
   if (!ParseEffectOptionsOrReport(args.options, &parsed) ||
@@ -505,9 +500,14 @@ int RunBatch(const EffectCommandArgs& args,
   }
   BatchRun run(args, parsed, plan, batch, std::move(items));
   const int code = run.Run();
+  // The outputs are the batch's work and the report only tells of them:
+  // a report no one reads (a closed pipe) is said once, and the exit code
+  // stays the work's.
+  std::fflush(stdout);
   if (std::ferror(stdout)) {
     ReportFailure("standard output",
                   "could not be written; the batch went on without its report");
+    std::clearerr(stdout);
   }
   return code;
 }

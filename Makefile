@@ -3,7 +3,7 @@
 TEST_PRESETS := asan m32 tsan windows
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup windows-deps test demo bench bench-m32 format clean $(TEST_PRESETS:%=test-%) release \
+.PHONY: all setup windows-deps test demo bench bench-serve bench-m32 format clean $(TEST_PRESETS:%=test-%) release \
 	fuzz fuzz-deps fuzz-build test-fuzz soak test-release
 
 all: test
@@ -84,6 +84,12 @@ demo: release
 bench: release
 	./build/release/bench/bevel_bench
 	./build/release/bench/png_bench
+	@$(MAKE) --no-print-directory bench-serve
+
+# devhost serve's redraw times, measured in headless Chromium.
+bench-serve: release
+	@bash tools/setup.sh
+	/usr/bin/python3 bench/serve_bench.py build/release
 
 # The same benchmarks on the 32-bit build, the shipped DLL's arithmetic.
 bench-m32: setup

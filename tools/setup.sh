@@ -11,6 +11,8 @@ packages=(
   cmake ninja-build g++ clang-format
   libgtest-dev googletest libbenchmark-dev
   libspng-dev libcli11-dev pkg-config
+  # devhost serve: the HTTP library and JSON.
+  libcpp-httplib-dev nlohmann-json3-dev
 )
 if [ "${1:-all}" != native ]; then
   packages+=(
@@ -26,6 +28,8 @@ if [ "${1:-all}" != native ]; then
     clang libclang-rt-14-dev valgrind python3
     # The system calls of a write, seen by the durability test.
     strace
+    # devhost serve's browser test: headless Chromium driven by Selenium.
+    chromium chromium-driver python3-selenium
   )
 fi
 

@@ -231,6 +231,12 @@ TEST_F(BatchTool, CompositeWritesWhatCompositeWrites) {
               Read(std::string("alone-") + name))
         << name;
   }
+  // The settings a composite keeps in its file give the same batch.
+  run = Devhost(
+      "batch in --out-dir again --composite --settings-from "
+      "alone-a.png");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Read("again/b.png"), Read("out/b.png"));
   run = Devhost("batch in --out-dir x --composite --color red");
   EXPECT_EQ(run.status, 2);
   EXPECT_THAT(run.err, HasSubstr("--color: not with --composite"));

@@ -57,6 +57,19 @@ void AddEffectOptions(CLI::App* command, EffectCommandArgs* args,
                    "short of memory would")
       ->type_name("BYTES")
       ->check(CLI::Range(uint32_t{1}, UINT32_MAX));
+  CLI::Option* file =
+      command
+          ->add_option("--settings", args->settingsFile,
+                       "take the settings not given here from FILE.json, "
+                       "keyed by these options' names (as the page of "
+                       "devhost serve downloads it)")
+          ->type_name("FILE.json");
+  command
+      ->add_option("--settings-from", args->settingsFrom,
+                   "take the settings not given here from the \"Settings\" "
+                   "text of a PNG devhost wrote")
+      ->type_name("FILE.png")
+      ->excludes(file);
 }
 
 void AddCompositeOptions(CLI::App* command, CompositeOptionText* composite) {

@@ -20,6 +20,9 @@ const FlagOption kFlagOptions[] = {
     {"--side-by-side",
      "one row instead: the layer, the highlight alone, the shadow alone (on "
      "mid grey) and the composite"},
+    {"--json",
+     "as JSON, in the options' own words: each parameter's option, name, "
+     "kind, default and range or choices, and the composite's settings"},
 };
 const size_t kFlagOptionCount = sizeof(kFlagOptions) / sizeof(kFlagOptions[0]);
 

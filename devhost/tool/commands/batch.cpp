@@ -26,6 +26,7 @@
 #include "devhost/tool/commands/command.h"
 #include "devhost/tool/effect/layer_input.h"
 #include "devhost/tool/effect/open_effect.h"
+#include "devhost/tool/effect/settings_input.h"
 #include "devhost/tool/effect/sides.h"
 #include "devhost/tool/io/paths.h"
 #include "devhost/tool/io/png_output.h"
@@ -520,6 +521,13 @@ struct BatchState {
 
 int RunBatchState(BatchState& state, const std::string& pluginPath) {
   state.args.pluginPath = pluginPath;
+  // A settings file gives the composite's settings too with --composite,
+  // and then not the one colour and side.
+  const bool composite = state.batch.composite;
+  if (!TakeSettingsFiles(&state.args, composite ? &state.composite : nullptr,
+                         !composite)) {
+    return kExitUsage;
+  }
   return RunBatch(state.args, state.composite, state.batch);
 }
 

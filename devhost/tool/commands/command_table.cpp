@@ -12,6 +12,9 @@ extern const Command kSheetCommand;
 extern const Command kBatchCommand;
 extern const Command kDemoCommand;
 #endif
+#if DEVHOST_SERVE
+extern const Command kServeCommand;
+#endif
 
 const std::vector<const Command*>& CommandTable() {
   static const std::vector<const Command*> table = {
@@ -24,6 +27,9 @@ const std::vector<const Command*>& CommandTable() {
     &kSheetCommand,
     &kBatchCommand,
     &kDemoCommand,
+#endif
+#if DEVHOST_SERVE
+    &kServeCommand,
 #endif
   };
   return table;

@@ -9,6 +9,7 @@
 #include "devhost/tool/cli/option_flags.h"
 #include "devhost/tool/commands/command.h"
 #include "devhost/tool/effect/one_layer.h"
+#include "devhost/tool/effect/settings_input.h"
 #include "devhost/tool/effect/sides.h"
 #include "devhost/tool/image/tiles.h"
 #include "devhost/tool/io/png_output.h"
@@ -25,6 +26,9 @@ struct CompositeState {
 
 int RunComposite(CompositeState& state, const std::string& pluginPath) {
   state.args.pluginPath = pluginPath;
+  if (!TakeSettingsFiles(&state.args, &state.composite, false)) {
+    return kExitUsage;
+  }
   CompositeSettings composite;
   std::string why;
   if (!ParseCompositeOptions(state.composite, &composite, &why)) {

@@ -1,25 +1,36 @@
 // devhost info: the parameters as the plug-in declares them.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "devhost/tool/cli/option_flags.h"
 #include "devhost/tool/commands/command.h"
 #include "devhost/tool/effect/open_effect.h"
+#include "devhost/tool/options/declarations_json.h"
 #include "devhost/tool/options/param_description.h"
 
 namespace devhost {
 namespace {
 
-int RunInfo(const std::string& pluginPath) {
-  return RunInSession(pluginPath, [](EffectSession& session) {
+struct InfoState {
+  bool json = false;
+};
+
+int RunInfo(InfoState& state, const std::string& pluginPath) {
+  return RunInSession(pluginPath, [&state](EffectSession& session) {
     const int code = session.DeclareParams(false);
     if (code != kExitDone) {
       return code;
     }
     // Made before setdown: a popup's choice names live in the string table,
     // which setdown releases.
-    std::string lines = "parameter 0: the input layer (the host's)\n";
     const std::vector<ParamRecord>& declared = session.Declared();
+    if (state.json) {
+      std::fputs(DeclarationsJson(declared).c_str(), stdout);
+      return code;
+    }
+    std::string lines = "parameter 0: the input layer (the host's)\n";
     for (size_t i = 0; i < declared.size(); ++i) {
       lines += "parameter " + std::to_string(i + 1) + ": " +
                DescribeParam(declared[i]) + "\n";
@@ -29,11 +40,17 @@ int RunInfo(const std::string& pluginPath) {
   });
 }
 
+RunCommandFn DeclareInfo(CLI::App* app, const std::vector<ParamRecord>*) {
+  auto state = std::make_shared<InfoState>();
+  AddFlag(app, "--json", &state->json);
+  return RunsOn(state, RunInfo);
+}
+
 }  // namespace
 
 extern const Command kInfoCommand;
 const Command kInfoCommand{"info",
                            "the parameters as the plug-in declares them",
-                           nullptr, WithoutOptions<RunInfo>};
+                           nullptr, DeclareInfo};
 
 }  // namespace devhost

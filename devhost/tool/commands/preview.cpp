@@ -8,6 +8,7 @@
 #include "devhost/tool/cli/help_text.h"
 #include "devhost/tool/commands/command.h"
 #include "devhost/tool/effect/one_layer.h"
+#include "devhost/tool/effect/settings_input.h"
 #include "devhost/tool/effect/sides.h"
 #include "devhost/tool/io/png_output.h"
 
@@ -22,6 +23,9 @@ struct PreviewState {
 
 int RunPreview(PreviewState& state, const std::string& pluginPath) {
   state.args.pluginPath = pluginPath;
+  if (!TakeSettingsFiles(&state.args, nullptr, false)) {
+    return kExitUsage;
+  }
   const std::string& input = state.input;
   return RunOneLayer(
       state.args, input, state.output,

@@ -9,6 +9,7 @@
 #include "devhost/tool/cli/help_text.h"
 #include "devhost/tool/commands/command.h"
 #include "devhost/tool/effect/one_layer.h"
+#include "devhost/tool/effect/settings_input.h"
 #include "devhost/tool/effect/sides.h"
 #include "devhost/tool/image/tiles.h"
 #include "devhost/tool/io/png_output.h"
@@ -107,6 +108,11 @@ int ProduceSheet(EffectSession& session, const Image& layer,
 
 int RunSheet(SheetState& state, const std::string& pluginPath) {
   state.args.pluginPath = pluginPath;
+  // The varied option is the sheet's own, never a settings file's.
+  if (!TakeSettingsFiles(&state.args, &state.composite, false,
+                         state.vary.substr(0, state.vary.find('=')))) {
+    return kExitUsage;
+  }
   CompositeSettings composite;
   VaryPlan plan;
   std::string why;

@@ -20,6 +20,10 @@ struct EffectCommandArgs {
   // devhost refuses any handle request above this many bytes, as a host
   // short of memory would.
   std::optional<uint32_t> refuseHandlesOver;
+  // Settings files: the options not given on the command line come from
+  // them (effect/settings_input.h).
+  std::optional<std::string> settingsFile;  // --settings FILE.json
+  std::optional<std::string> settingsFrom;  // --settings-from FILE.png
 };
 
 // ParseEffectOptions, with a refusal reported as one line: false then.

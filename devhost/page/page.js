@@ -1,0 +1,577 @@
+// devhost serve's page: the controls are the command line's options (each
+// control's name is the option's), and every picture is drawn by the
+// plug-in on the server. At most one render is in flight; the newest
+// settings wait in its place and an answer older than what is shown is
+// dropped.
+'use strict';
+
+const page = {
+  info: null,        // the declarations, as devhost info --json gives them
+  layer: null,       // {name, width, height, generation}
+  view: 'composite',
+  zoom: 'fit',
+  wanted: null,      // the next request to send
+  inFlight: false,
+  sent: 0,           // requests made
+  drawn: 0,          // the newest request whose answer is shown
+  margin: 0,         // the most the layer lies in from the output's corner
+  picture: null,     // what is shown: {width, height, layerX, layerY, scale}
+  fitKey: '',        // what the fitted zoom was worked out for
+  fitZoom: 1,
+  redraws: [],       // measured redraws, for the benchmark
+};
+window.devhostPage = page;
+
+const $ = (id) => document.getElementById(id);
+const form = () => $('settings');
+
+function controlsOf() {
+  return [...page.info.parameters.filter((p) => p.option !== 'color' &&
+                                                p.option !== 'show'),
+          ...page.info.composite];
+}
+
+// --- Building the controls ---------------------------------------------
+
+function digitsOf(entry) {
+  return entry.kind === 'slider' ? entry.precision : 0;
+}
+
+function numberText(value, digits) {
+  return Number(value).toFixed(digits);
+}
+
+function makeControl(entry, label) {
+  const box = document.createElement('div');
+  box.className = 'control';
+  const id = 'control-' + entry.option;
+  const caption = document.createElement('label');
+  caption.htmlFor = id;
+  caption.textContent = label;
+  box.append(caption);
+  const row = document.createElement('div');
+  row.className = 'row';
+  box.append(row);
+  let input;
+  if (entry.kind === 'slider' || entry.kind === 'percent' ||
+      entry.kind === 'angle') {
+    input = document.createElement('input');
+    input.type = 'range';
+    if (entry.kind === 'angle') {
+      input.min = '-180';
+      input.max = '360';
+      input.step = '1';
+    } else {
+      input.min = String(entry.kind === 'slider' ? entry['slider-min'] : entry.min);
+      input.max = String(entry.kind === 'slider' ? entry['slider-max'] : entry.max);
+      input.step = String(Math.pow(10, -digitsOf(entry)));
+    }
+    const typed = document.createElement('input');
+    typed.type = 'number';
+    typed.step = input.step;
+    if (entry.kind !== 'angle') {
+      typed.min = String(entry.min);
+      typed.max = String(entry.max);
+    }
+    typed.setAttribute('aria-label', label);
+    input.addEventListener('input', () => {
+      typed.value = input.value;
+    });
+    typed.addEventListener('change', () => {
+      input.value = typed.value;
+      settingsChanged(false);
+    });
+    input.typed = typed;
+    row.append(input, typed);
+  } else if (entry.kind === 'color') {
+    input = document.createElement('input');
+    input.type = 'color';
+    row.append(input);
+  } else {
+    input = document.createElement('select');
+    const words = entry.choices.slice();
+    if (entry.kind === 'background') {
+      words.push('white', 'black', 'grey');
+    }
+    words.forEach((word, i) => {
+      const option = document.createElement('option');
+      option.value = word;
+      option.textContent = entry['choice-names'] ? entry['choice-names'][i] : word;
+      input.append(option);
+    });
+    row.append(input);
+    if (entry.kind === 'background') {
+      const custom = document.createElement('input');
+      custom.type = 'color';
+      custom.value = '#808080';
+      custom.setAttribute('aria-label', 'background colour');
+      custom.addEventListener('change', () => {
+        setValue(entry, custom.value);
+        settingsChanged(false);
+      });
+      row.append(custom);
+    }
+  }
+  input.id = id;
+  input.name = entry.option;
+  input.entry = entry;
+  // While a slider is dragged, drafts; on release, the full render.
+  input.addEventListener('input', () => settingsChanged(input.type === 'range'));
+  input.addEventListener('change', () => settingsChanged(false));
+  return box;
+}
+
+function buildControls() {
+  const effect = $('effect-controls');
+  for (const entry of page.info.parameters) {
+    if (entry.option === 'color' || entry.option === 'show') {
+      continue;  // the composite sets each side's colour and side itself
+    }
+    effect.append(makeControl(entry, entry.name));
+  }
+  const composite = $('composite-controls');
+  const labels = {
+    'highlight-color': 'Highlight colour', 'highlight-mode': 'Highlight mode',
+    'highlight-opacity': 'Highlight opacity (%)',
+    'shadow-color': 'Shadow colour', 'shadow-mode': 'Shadow mode',
+    'shadow-opacity': 'Shadow opacity (%)', 'background': 'Background',
+  };
+  for (const entry of page.info.composite) {
+    composite.append(makeControl(entry, labels[entry.option] || entry.option));
+  }
+  const blur = page.info.parameters.find((p) => p.option === 'blur');
+  // The layer lies trunc(Blur + 1) pixels in at full resolution.
+  page.margin = blur ? Math.trunc(blur.max + 1) : 0;
+}
+
+function inputOf(option) {
+  return form().elements[option];
+}
+
+function valueOf(entry) {
+  const input = inputOf(entry.option);
+  if (input.type === 'range') {
+    return numberText(input.typed.value, digitsOf(entry));
+  }
+  return input.value;
+}
+
+function setValue(entry, value) {
+  const input = inputOf(entry.option);
+  if (input.type === 'range') {
+    const text = numberText(value, digitsOf(entry));
+    input.value = text;
+    input.typed.value = text;
+  } else if (input.tagName === 'SELECT') {
+    const word = String(value).toLowerCase();
+    if (![...input.options].some((o) => o.value === word)) {
+      const option = document.createElement('option');
+      option.value = word;
+      option.textContent = word;
+      input.append(option);
+    }
+    input.value = word;
+  } else {
+    input.value = String(value).toLowerCase();
+  }
+}
+
+function defaultText(entry) {
+  return entry.kind === 'slider' || entry.kind === 'angle' ||
+         entry.kind === 'percent'
+             ? numberText(entry.default, digitsOf(entry))
+             : String(entry.default);
+}
+
+// The settings that differ from the defaults, keyed by the option names.
+function settings() {
+  const given = {};
+  for (const entry of controlsOf()) {
+    const value = valueOf(entry);
+    if (value !== defaultText(entry)) {
+      given[entry.option] = value;
+    }
+  }
+  return given;
+}
+
+// Every setting, for a settings file.
+function allSettings() {
+  const all = {};
+  for (const entry of controlsOf()) {
+    const value = valueOf(entry);
+    const number = entry.kind === 'slider' || entry.kind === 'angle' ||
+                   entry.kind === 'percent';
+    all[entry.option] = number ? Number(value) : value;
+  }
+  return all;
+}
+
+// --- The address ---------------------------------------------------------
+
+function writeAddress() {
+  const words = new URLSearchParams(settings());
+  if (page.view !== 'composite') {
+    words.set('view', page.view);
+  }
+  const text = words.toString();
+  history.replaceState(null, '', text ? '#' + text : location.pathname);
+}
+
+function readAddress() {
+  const words = new URLSearchParams(location.hash.slice(1));
+  for (const entry of controlsOf()) {
+    setValue(entry, words.has(entry.option) ? words.get(entry.option)
+                                            : defaultText(entry));
+  }
+  setView(words.get('view') || 'composite', false);
+}
+
+// --- Rendering -------------------------------------------------------------
+
+function settingsChanged(draft) {
+  performance.mark('change-' + (page.sent + 1));
+  writeAddress();
+  updateTexts();
+  ask(draft);
+}
+
+function ask(draft) {
+  page.sent += 1;
+  page.wanted = {
+    number: page.sent, draft,
+    body: {settings: settings(), view: page.view, draft},
+  };
+  pump();
+}
+
+async function pump() {
+  if (page.inFlight || page.wanted === null) {
+    return;
+  }
+  const job = page.wanted;
+  page.wanted = null;
+  page.inFlight = true;
+  try {
+    const answer = await fetch('api/render', {
+      method: 'POST',
+      headers: {'Content-Type': 'application/json'},
+      body: JSON.stringify(job.body),
+    });
+    if (!answer.ok) {
+      if (job.number > page.drawn) {
+        showMessage((await answer.text()).trim());
+        page.drawn = job.number;
+      }
+    } else {
+      const bytes = await answer.arrayBuffer();
+      const generation = Number(answer.headers.get('X-Layer-Generation'));
+      // An answer older than what is shown, or for a layer since replaced,
+      // is dropped.
+      if (job.number > page.drawn &&
+          (page.layer === null || generation >= page.layer.generation)) {
+        draw(answer.headers, bytes, job);
+      }
+    }
+  } catch (error) {
+    showMessage('devhost serve: the server cannot be reached (' + error.message + ')');
+  } finally {
+    page.inFlight = false;
+    pump();
+  }
+}
+
+function draw(headers, bytes, job) {
+  const width = Number(headers.get('X-Width'));
+  const height = Number(headers.get('X-Height'));
+  const reduced = headers.get('X-Reduced').split('/').map(Number);
+  const canvas = $('picture');
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+  }
+  const pixels = new ImageData(new Uint8ClampedArray(bytes), width, height);
+  canvas.getContext('2d').putImageData(pixels, 0, 0);
+  page.picture = {
+    width, height,
+    layerX: Number(headers.get('X-Layer-X')),
+    layerY: Number(headers.get('X-Layer-Y')),
+    scale: reduced[1] / reduced[0],  // screen pixels per picture pixel at 100 %
+  };
+  page.drawn = job.number;
+  place();
+  hideMessage();
+  const serverMs = Number(headers.get('X-Render-Milliseconds'));
+  $('status').textContent = (job.draft ? 'draft ' : '') + width + ' x ' +
+      height + ', drawn in ' + serverMs.toFixed(0) + ' ms';
+  canvas.dataset.drawn = String(job.number);
+  canvas.dataset.draft = String(job.draft);
+  // Measured once the frame holding it is painted.
+  requestAnimationFrame(() => {
+    const mark = 'change-' + job.number;
+    if (performance.getEntriesByName(mark).length !== 0) {
+      const measure = performance.measure('redraw-' + job.number, mark);
+      page.redraws.push({draft: job.draft, ms: measure.duration, serverMs});
+    }
+  });
+}
+
+// The picture placed so that the layer stays where it is while the output
+// grows around it.
+function place() {
+  const shown = page.picture;
+  if (shown === null || page.layer === null) {
+    return;
+  }
+  const frame = $('stage-frame');
+  const stage = $('stage');
+  const canvas = $('picture');
+  const sideBySide = page.view === 'side-by-side';
+  const fullWidth = sideBySide ? shown.width * shown.scale
+                               : page.layer.width + 2 * page.margin;
+  const fullHeight = sideBySide ? shown.height * shown.scale
+                                : page.layer.height + 2 * page.margin;
+  // The fitted zoom is kept until the window, the layer or the view
+  // changes, so that the picture never jumps as texts around it change.
+  // The frame's outer size, so that a scroll bar coming or going does not
+  // change it.
+  const key = [frame.offsetWidth, frame.offsetHeight, fullWidth, fullHeight].join();
+  if (page.fitKey !== key) {
+    page.fitKey = key;
+    const room = Math.max(1, frame.offsetWidth - 48);
+    const roomDown = Math.max(1, frame.offsetHeight - 48);
+    page.fitZoom = Math.min(room / fullWidth, roomDown / fullHeight, 4);
+  }
+  const zoom = page.zoom === 'fit' ? page.fitZoom : 1;
+  stage.style.width = fullWidth * zoom + 'px';
+  stage.style.height = fullHeight * zoom + 'px';
+  const unit = shown.scale * zoom;
+  const left = sideBySide ? 0 : page.margin * zoom - shown.layerX * unit;
+  const top = sideBySide ? 0 : page.margin * zoom - shown.layerY * unit;
+  canvas.style.left = left + 'px';
+  canvas.style.top = top + 'px';
+  canvas.style.width = shown.width * unit + 'px';
+  canvas.style.height = shown.height * unit + 'px';
+  canvas.classList.toggle('pixels', unit >= 2);
+}
+
+// --- Messages, the command, the recipe ---------------------------------
+
+function showMessage(line) {
+  const box = $('message');
+  box.textContent = line;
+  box.hidden = false;
+}
+
+function hideMessage() {
+  $('message').hidden = true;
+}
+
+// A word as a POSIX shell reads it back.
+function shellWord(word) {
+  return /^[A-Za-z0-9_./:=#%+,-]+$/.test(word) && !word.startsWith('#')
+             ? word
+             : "'" + word.replace(/'/g, "'\\''") + "'";
+}
+
+function commandLine() {
+  const words = ['devhost', 'composite', page.layer ? page.layer.name : 'IN.png',
+                 'bevel.png'];
+  if (page.view === 'side-by-side') {
+    words.push('--side-by-side');
+  }
+  for (const [option, value] of Object.entries(settings())) {
+    words.push('--' + option, value);
+  }
+  return words.map(shellWord).join(' ');
+}
+
+function choiceName(option, word) {
+  const entry = page.info.parameters.find((p) => p.option === option);
+  const i = entry.choices.indexOf(word);
+  return i >= 0 ? entry['choice-names'][i] : word;
+}
+
+function recipe() {
+  const p = (option) => page.info.parameters.find((e) => e.option === option);
+  const value = (option) => valueOf(controlsOf().find((e) => e.option === option));
+  const showName = p('show').name;
+  const side = (which) => {
+    const mode = value(which + '-mode');
+    const modeName = mode.charAt(0).toUpperCase() + mode.slice(1);
+    return [
+      `${p('color').name} ${value(which + '-color')}`,
+      `${p('angle').name} ${value('angle')}`,
+      `${p('depth').name} ${value('depth')}`,
+      `${p('blur').name} ${value('blur')}`,
+      `${p('direction').name} ${choiceName('direction', value('direction'))}`,
+      `${p('style').name} ${choiceName('style', value('style'))}`,
+      `${showName.replace(/:$/, '')} ${choiceName('show', which)}`,
+    ].join(', ') + `; blend mode ${modeName}, opacity ${value(which + '-opacity')} %`;
+  };
+  return 'In the host, put two instances of the effect on the layer:\n' +
+         '1. ' + side('highlight') + '\n' +
+         '2. ' + side('shadow') + '\n' +
+         'Each instance writes its side as a layer of its own: stack the ' +
+         'highlight above the shadow, both above the layer.';
+}
+
+function updateTexts() {
+  $('command').textContent = commandLine();
+  $('recipe').textContent = recipe();
+}
+
+// --- The layer -------------------------------------------------------------
+
+function showLayer(layer) {
+  page.layer = layer;
+  $('layer-name').textContent = layer.name + ' (' + layer.width + ' x ' +
+                                layer.height + ')';
+  updateTexts();
+}
+
+async function upload(file) {
+  const most = 64 * 1024 * 1024;
+  if (file.size > most) {
+    showMessage('devhost: ' + file.name + ': larger than 64 MB; devhost serve ' +
+                'takes layers up to that size');
+    return;
+  }
+  $('status').textContent = 'reading ' + file.name + '...';
+  try {
+    const answer = await fetch('api/layer', {
+      method: 'POST',
+      headers: {'X-File-Name': encodeURIComponent(file.name),
+                'Content-Type': 'application/octet-stream'},
+      body: file,
+    });
+    const text = await answer.text();
+    if (!answer.ok) {
+      $('status').textContent = '';
+      showMessage(text.trim());
+      return;
+    }
+    showLayer(JSON.parse(text));
+    hideMessage();
+    ask(false);
+  } catch (error) {
+    showMessage('devhost serve: the file could not be sent (' + error.message + ')');
+  }
+}
+
+// --- Downloads ---------------------------------------------------------------
+
+function save(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+async function downloadPng() {
+  const answer = await fetch('api/download', {
+    method: 'POST',
+    headers: {'Content-Type': 'application/json'},
+    body: JSON.stringify({settings: settings(), view: page.view}),
+  });
+  if (!answer.ok) {
+    showMessage((await answer.text()).trim());
+    return;
+  }
+  save(await answer.blob(), 'bevel.png');
+}
+
+function downloadSettings() {
+  const text = JSON.stringify(allSettings(), null, 2) + '\n';
+  save(new Blob([text], {type: 'application/json'}), 'bevel-settings.json');
+}
+
+// --- Views ---------------------------------------------------------------
+
+function setView(view, render) {
+  page.view = view;
+  for (const button of document.querySelectorAll('[data-view]')) {
+    button.classList.toggle('on', button.dataset.view === view);
+  }
+  if (render) {
+    writeAddress();
+    updateTexts();
+    ask(false);
+  }
+}
+
+function wire() {
+  for (const button of document.querySelectorAll('[data-view]')) {
+    button.addEventListener('click', () => setView(button.dataset.view, true));
+  }
+  for (const button of document.querySelectorAll('[data-zoom]')) {
+    button.addEventListener('click', () => {
+      page.zoom = button.dataset.zoom;
+      for (const other of document.querySelectorAll('[data-zoom]')) {
+        other.classList.toggle('on', other === button);
+      }
+      place();
+    });
+  }
+  $('download').addEventListener('click', downloadPng);
+  $('download-settings').addEventListener('click', downloadSettings);
+  $('show-command').addEventListener('click', () => {
+    $('command').hidden = !$('command').hidden;
+  });
+  $('show-recipe').addEventListener('click', () => {
+    $('recipe').hidden = !$('recipe').hidden;
+  });
+  $('reset').addEventListener('click', () => {
+    history.replaceState(null, '', location.pathname);
+    readAddress();
+    settingsChanged(false);
+  });
+  $('layer-input').addEventListener('change', (event) => {
+    if (event.target.files.length !== 0) {
+      upload(event.target.files[0]);
+    }
+  });
+  const frame = $('stage-frame');
+  frame.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    frame.classList.add('dropping');
+  });
+  frame.addEventListener('dragleave', () => frame.classList.remove('dropping'));
+  frame.addEventListener('drop', (event) => {
+    event.preventDefault();
+    frame.classList.remove('dropping');
+    if (event.dataTransfer.files.length !== 0) {
+      upload(event.dataTransfer.files[0]);
+    }
+  });
+  window.addEventListener('resize', place);
+  window.addEventListener('hashchange', () => {
+    readAddress();
+    updateTexts();
+    ask(false);
+  });
+}
+
+async function start() {
+  try {
+    const [info, layer] = await Promise.all([
+      fetch('api/info').then((r) => r.json()),
+      fetch('api/layer').then((r) => r.json()),
+    ]);
+    page.info = info;
+    buildControls();
+    wire();
+    showLayer(layer);
+    readAddress();
+    updateTexts();
+    ask(false);
+    document.body.dataset.ready = 'true';
+  } catch (error) {
+    showMessage('devhost serve: the page could not start (' + error.message + ')');
+  }
+}
+
+start();

@@ -4,7 +4,7 @@ TEST_PRESETS := asan m32 tsan windows
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup windows-deps test demo bench bench-serve bench-m32 format clean $(TEST_PRESETS:%=test-%) release \
-	fuzz fuzz-build test-fuzz soak test-release
+	fuzz fuzz-deps fuzz-build test-fuzz soak test-release
 
 all: test
 
@@ -33,7 +33,13 @@ test: setup windows-deps
 FUZZ_SECONDS ?= 600
 FUZZ_SHORT_SECONDS ?= 45
 
-fuzz-build: setup
+# The fuzz build links zlib and libspng built from Debian's source packages
+# with the fuzz preset's flags, into build/fuzz/deps (kept while the
+# versions and the flags stay the same).
+fuzz-deps: setup
+	@JOBS=$(JOBS) bash tools/build-fuzz-deps.sh
+
+fuzz-build: fuzz-deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 

@@ -12,7 +12,8 @@
 # preset points BEVEL_WINDOWS_DEPS_PREFIX at build/windows/deps/install.
 #
 # Needs deb-src entries for apt-get source: as root, adds a deb-src source
-# for the release's main component when there is none.
+# for the release's main component when there is none
+# (tools/debian-source.sh).
 #
 # Usage: tools/build-spng-mingw.sh [deps folder]
 set -euo pipefail
@@ -41,42 +42,11 @@ if [ ! -f "/usr/$triplet/lib/libz.a" ]; then
   exit 1
 fi
 
-# apt-get source needs a deb-src entry. The machine's sources are in deb822
-# form (/etc/apt/sources.list.d/*.sources); a one-line-style deb-src in
-# sources.list counts too.
-has_deb_src() {
-  grep -qsE '^[[:space:]]*Types:.*\<deb-src\>' /etc/apt/sources.list.d/*.sources ||
-    grep -qsE '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list \
-      /etc/apt/sources.list.d/*.list
-}
-if ! has_deb_src; then
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "apt has no deb-src entry. As root, add one, e.g." >&2
-    echo "  /etc/apt/sources.list.d/debian-src.sources: Types: deb-src," >&2
-    echo "  URIs: http://deb.debian.org/debian, Suites: $codename," >&2
-    echo "  Components: main; then apt-get update" >&2
-    exit 1
-  fi
-  cat >/etc/apt/sources.list.d/debian-src.sources <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  apt-get update
-fi
-
-# Debian's source package, unpacked once.
-mkdir -p "$deps/src"
-source_dir=$(find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name 'libspng-*' | head -n 1)
-if [ -z "$source_dir" ]; then
-  (cd "$deps/src" && apt-get source libspng)
-  source_dir=$(find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name 'libspng-*' | head -n 1)
-fi
-if [ -z "$source_dir" ] || [ ! -f "$source_dir/CMakeLists.txt" ]; then
-  echo "apt-get source libspng gave no source tree in $deps/src" >&2
+. "$root/tools/debian-source.sh"
+ensure_deb_src
+source_dir=$(unpack_source libspng "$deps/src")
+if [ ! -f "$source_dir/CMakeLists.txt" ]; then
+  echo "apt-get source libspng gave no CMake project in $source_dir" >&2
   exit 1
 fi
 

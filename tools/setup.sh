@@ -28,6 +28,8 @@ if [ "${1:-all}" != native ]; then
     clang libclang-rt-14-dev valgrind python3
     # devhost serve's browser test: headless Chromium driven by Selenium.
     chromium chromium-driver python3-selenium
+    # The system calls of a write, seen by the durability test.
+    strace
   )
 fi
 

@@ -47,14 +47,16 @@ std::vector<ParamRecord> AddedParams(uint32_t effect);
 int64_t AliveHandleCount();
 // String-table objects currently alive.
 int64_t AliveStringTableCount();
-// What the handle books hold: live handles, disposed ones still
-// remembered, and freed blocks waiting in the pool. Bounded however long a
-// session runs.
+// What the books hold: live handles, disposed ones still remembered, freed
+// blocks waiting in the pool, and released string-table ids still
+// remembered. Bounded however long a session runs, and however many
+// sessions a process runs.
 struct HandleBooks {
   int64_t live = 0;
   int64_t remembered = 0;
   int64_t pooledBlocks = 0;
   int64_t pooledBytes = 0;
+  int64_t releasedStringTables = 0;
 };
 HandleBooks HandleBooksNow();
 

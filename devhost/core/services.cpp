@@ -4,6 +4,7 @@
 // copy runs outside it. A service never throws and never crashes on a call
 // made wrongly: it reports the misuse and returns kServiceError (or null, or
 // an empty text) instead.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,12 @@ constexpr size_t kLongestText = kReplyMessageBytes - 1;
 // A string table with no end within this many entries is refused.
 constexpr size_t kLongestStringTable = 4096;
 
+// Released string-table ids remembered, so that a second release or a
+// get-string after the release is told apart from an id never handed out.
+// Older ones are forgotten, as disposed handles are, so that a process that
+// runs session after session keeps bounded books.
+constexpr size_t kRememberedReleases = 1024;
+
 constexpr char kNoText[] = "";
 
 struct HandleEntry {
@@ -103,6 +110,9 @@ struct Books {
   bool fillFreshMemory = true;
 
   std::unordered_map<uint32_t, StringTableEntry> stringTables;
+  // The last kRememberedReleases released ids, oldest first, and the same
+  // ids as a set.
+  std::deque<uint32_t> releaseOrder;
   std::unordered_set<uint32_t> releasedStringTables;
   uint32_t nextStringTable = 1;
 
@@ -373,11 +383,34 @@ void AddStringTableLocked(Books& books, uint32_t object,
   entry.texts = std::move(texts);
   entry.session = tSession;
   books.stringTables[object] = std::move(entry);
-  books.releasedStringTables.erase(object);
+  if (books.releasedStringTables.erase(object) != 0) {
+    const auto remembered =
+        std::find(books.releaseOrder.begin(), books.releaseOrder.end(), object);
+    if (remembered != books.releaseOrder.end()) {
+      books.releaseOrder.erase(remembered);
+    }
+  }
   ++books.sessions[tSession].stringTables;
 }
 
-// Ids are never handed out twice in a process, nor over a chosen one.
+// Remembers a released id, forgetting the oldest once the record is full.
+void RememberReleaseLocked(Books& books, uint32_t object) {
+  if (books.releaseOrder.size() == kRememberedReleases) {
+    books.releasedStringTables.erase(books.releaseOrder.front());
+    books.releaseOrder.pop_front();
+  }
+  try {
+    books.releasedStringTables.insert(object);
+    books.releaseOrder.push_back(object);
+  } catch (const std::bad_alloc&) {
+    // Forgotten at once: a later use of the id is reported as unknown.
+    books.releasedStringTables.erase(object);
+  }
+}
+
+// Ids come from a counter, so that one is not handed out again before the
+// counter comes round (after 2^32 - 1 tables), and never over a live or a
+// remembered one, nor over a chosen one.
 uint32_t FreshStringTableIdLocked(Books& books) {
   for (;;) {
     const uint32_t id = books.nextStringTable++;
@@ -495,7 +528,7 @@ void ReleaseStringTable(uint32_t object) {
     --counts->second.stringTables;
   }
   books.stringTables.erase(found);
-  books.releasedStringTables.insert(object);
+  RememberReleaseLocked(books, object);
 }
 
 bool IsDeclarableKind(int32_t kind) {
@@ -810,6 +843,8 @@ HandleBooks HandleBooksNow() {
   now.remembered = static_cast<int64_t>(books.disposed.size());
   now.pooledBlocks = static_cast<int64_t>(books.pool.size());
   now.pooledBytes = static_cast<int64_t>(books.pooledBytes);
+  now.releasedStringTables =
+      static_cast<int64_t>(books.releasedStringTables.size());
   return now;
 }
 

@@ -92,6 +92,68 @@ const char* CommandName(int32_t command) {
   }
 }
 
+// The parameter list of one frame: the layer, then the declared records
+// carrying the frame's values. The plug-in only reads it, which a copy of
+// what was sent shows after each command. Not to be copied: the list
+// points into the records.
+struct FrameParams {
+  ParamRecord records[kDeclaredCount + 1] = {};
+  ParamRecord* list[kDeclaredCount + 1] = {};
+  unsigned char sent[sizeof(records)] = {};
+
+  FrameParams(const std::vector<ParamRecord>& declared,
+              const ParamValues& values, const LayerImage& layer) {
+    records[0].kind = kParamLayer;
+    records[0].value.layer = layer;
+    for (size_t i = 1; i <= kDeclaredCount; ++i) {
+      records[i] = declared[i - 1];
+      PutParamValue(values, i - 1, &records[i]);
+    }
+    for (size_t i = 0; i <= kDeclaredCount; ++i) {
+      list[i] = &records[i];
+    }
+  }
+  FrameParams(const FrameParams&) = delete;
+  FrameParams& operator=(const FrameParams&) = delete;
+
+  void Send() { std::memcpy(sent, records, sizeof(records)); }
+  // Reports a command that changed the list since Send.
+  void CheckUnchangedBy(int32_t command) const {
+    if (std::memcmp(sent, records, sizeof(records)) != 0) {
+      internal::ReportMisuse(std::string(CommandName(command)) +
+                             " wrote into the parameter list");
+    }
+  }
+};
+
+// The output at the size the request ends up with (frame setup's, or the
+// request's own): false, with the result saying why, when devhost does not
+// allocate that size or there is no memory for it. No render runs then.
+bool AllocateOutput(const RenderRequest& request, RenderResult* result) {
+  const int32_t width = request.outputWidth.value_or(result->frameWidth);
+  const int32_t height = request.outputHeight.value_or(result->frameHeight);
+  if (!OutputAllowed(width, height)) {
+    result->error = kServiceError;
+    result->failedCommand = kCommandFrameSetup;
+    result->outputRefused = true;
+    result->message = "devhost: no output of " + std::to_string(width) + " x " +
+                      std::to_string(height) + " pixels";
+    return false;
+  }
+  try {
+    result->output = Image::Blank(width, height);
+  } catch (const std::bad_alloc&) {
+    result->error = kServiceError;
+    result->failedCommand = kCommandFrameSetup;
+    result->outputUnallocated = true;
+    result->message = "devhost: not enough memory for an output of " +
+                      std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const ParamSlot kParamSlots[kParamSlotCount] = {
@@ -189,6 +251,82 @@ struct Session::State {
       std::memcpy(&call, before, sizeof(call));
     }
     return error;
+  }
+
+  // True when a render of the request can start; otherwise false, with the
+  // result saying why.
+  bool RenderableOrWhy(const RenderRequest& request,
+                       RenderResult* result) const {
+    const char* why = nullptr;
+    if (!live || declared.empty()) {
+      why = "devhost: render needs global and parameter setup";
+    } else if (!DeclaredAsExpected(declared)) {
+      why = "devhost: the declared parameters are not the seven";
+    } else if (request.input.width < 0 || request.input.height < 0 ||
+               request.input.pixels.size() !=
+                   size_t(request.input.width) * size_t(request.input.height)) {
+      why = "devhost: the input image's pixels do not match its size";
+    }
+    if (why != nullptr) {
+      result->error = kServiceError;
+      result->message = why;
+      return false;
+    }
+    return true;
+  }
+
+  void SetRatios(Ratio x, Ratio y) {
+    call.downsampleXNumerator = x.numerator;
+    call.downsampleXDenominator = x.denominator;
+    call.downsampleYNumerator = y.numerator;
+    call.downsampleYDenominator = y.denominator;
+  }
+
+  // Frame setup: what it asks for goes into the result. False, with the
+  // result saying why, when it fails.
+  bool RunFrameSetup(FrameParams* params, RenderResult* result) {
+    params->Send();
+    const HostError error = Run(kCommandFrameSetup, params->list, nullptr);
+    params->CheckUnchangedBy(kCommandFrameSetup);
+    result->frameWidth = reply.outputWidth;
+    result->frameHeight = reply.outputHeight;
+    result->frameOriginX = reply.outputOriginX;
+    result->frameOriginY = reply.outputOriginY;
+    result->reply = reply;
+    if (error != kHostOk) {
+      result->error = error;
+      result->failedCommand = kCommandFrameSetup;
+      result->message = MessageOf(reply);
+      return false;
+    }
+    return true;
+  }
+
+  // The render command into the result's output, with the input origin
+  // frame setup asked for (or the request's) and the request's content
+  // rectangle; reports the handles it leaves alive.
+  void RunRenderCommand(const RenderRequest& request, FrameParams* params,
+                        RenderResult* result) {
+    call.inputOriginX = request.inputOriginX.value_or(result->frameOriginX);
+    call.inputOriginY = request.inputOriginY.value_or(result->frameOriginY);
+    params->records[0].value.layer.content =
+        request.content.value_or(request.input.content);
+    LayerImage output = result->output.View();
+    const int64_t handlesBefore = internal::CountsOf(id).handles;
+    params->Send();
+    const HostError error = Run(kCommandRender, params->list, &output);
+    params->CheckUnchangedBy(kCommandRender);
+    result->reply = reply;
+    if (error != kHostOk) {
+      result->error = error;
+      result->failedCommand = kCommandRender;
+      result->message = MessageOf(reply);
+    }
+    const int64_t leaked = internal::CountsOf(id).handles - handlesBefore;
+    if (leaked != 0) {
+      internal::ReportMisuse("render left " + std::to_string(leaked) +
+                             " handle(s) alive");
+    }
   }
 
   // Reports what the session's commands made and left alive.
@@ -295,114 +433,21 @@ HostError Session::GlobalSetdown() {
 RenderResult Session::Render(const RenderRequest& request) {
   State& s = *state_;
   RenderResult result;
-  if (!s.live || s.declared.empty()) {
-    result.error = kServiceError;
-    result.message = "devhost: render needs global and parameter setup";
+  if (!s.RenderableOrWhy(request, &result)) {
     return result;
   }
-  if (!DeclaredAsExpected(s.declared)) {
-    result.error = kServiceError;
-    result.message = "devhost: the declared parameters are not the seven";
-    return result;
-  }
-
-  if (request.input.width < 0 || request.input.height < 0 ||
-      request.input.pixels.size() !=
-          size_t(request.input.width) * size_t(request.input.height)) {
-    result.error = kServiceError;
-    result.message = "devhost: the input image's pixels do not match its size";
-    return result;
-  }
-
-  // The parameter list: the layer, then the declared records carrying this
-  // render's values. The layer is the request's own, only viewed: the
-  // plug-in reads it and nothing else, which its digest shows afterwards.
+  // The layer is the request's own, only viewed: the plug-in reads it and
+  // nothing else, which its digest shows afterwards.
   const uint64_t layerDigest = DigestOf(request.input.pixels);
-  ParamRecord records[kDeclaredCount + 1] = {};
-  ParamRecord* list[kDeclaredCount + 1] = {};
-  records[0].kind = kParamLayer;
-  records[0].value.layer = const_cast<Image&>(request.input).View();
-  for (size_t i = 1; i <= kDeclaredCount; ++i) {
-    records[i] = s.declared[i - 1];
-    PutParamValue(request.values, i - 1, &records[i]);
-  }
-  for (size_t i = 0; i <= kDeclaredCount; ++i) {
-    list[i] = &records[i];
-  }
-  // The plug-in only reads the list; seen after each command.
-  unsigned char sent[sizeof(records)];
-  auto checkRecords = [&](int32_t command) {
-    if (std::memcmp(sent, records, sizeof(records)) != 0) {
-      internal::ReportMisuse(std::string(CommandName(command)) +
-                             " wrote into the parameter list");
-    }
-  };
-
-  s.call.downsampleXNumerator = request.downsampleX.numerator;
-  s.call.downsampleXDenominator = request.downsampleX.denominator;
-  s.call.downsampleYNumerator = request.downsampleY.numerator;
-  s.call.downsampleYDenominator = request.downsampleY.denominator;
+  FrameParams params(s.declared, request.values,
+                     const_cast<Image&>(request.input).View());
+  s.SetRatios(request.downsampleX, request.downsampleY);
   s.call.inputOriginX = 0;
   s.call.inputOriginY = 0;
-
-  std::memcpy(sent, records, sizeof(records));
-  HostError error = s.Run(kCommandFrameSetup, list, nullptr);
-  checkRecords(kCommandFrameSetup);
-  result.frameWidth = s.reply.outputWidth;
-  result.frameHeight = s.reply.outputHeight;
-  result.frameOriginX = s.reply.outputOriginX;
-  result.frameOriginY = s.reply.outputOriginY;
-  result.reply = s.reply;
-  if (error != kHostOk) {
-    result.error = error;
-    result.failedCommand = kCommandFrameSetup;
-    result.message = MessageOf(s.reply);
+  if (!s.RunFrameSetup(&params, &result) || !AllocateOutput(request, &result)) {
     return result;
   }
-
-  const int32_t width = request.outputWidth.value_or(result.frameWidth);
-  const int32_t height = request.outputHeight.value_or(result.frameHeight);
-  if (!OutputAllowed(width, height)) {
-    // Refused rather than allocated: no render runs.
-    result.error = kServiceError;
-    result.failedCommand = kCommandFrameSetup;
-    result.outputRefused = true;
-    result.message = "devhost: no output of " + std::to_string(width) + " x " +
-                     std::to_string(height) + " pixels";
-    return result;
-  }
-  try {
-    result.output = Image::Blank(width, height);
-  } catch (const std::bad_alloc&) {
-    result.error = kServiceError;
-    result.failedCommand = kCommandFrameSetup;
-    result.outputUnallocated = true;
-    result.message = "devhost: not enough memory for an output of " +
-                     std::to_string(width) + " x " + std::to_string(height) +
-                     " pixels";
-    return result;
-  }
-  s.call.inputOriginX = request.inputOriginX.value_or(result.frameOriginX);
-  s.call.inputOriginY = request.inputOriginY.value_or(result.frameOriginY);
-  records[0].value.layer.content =
-      request.content.value_or(request.input.content);
-
-  LayerImage output = result.output.View();
-  const int64_t handlesBefore = internal::CountsOf(s.id).handles;
-  std::memcpy(sent, records, sizeof(records));
-  error = s.Run(kCommandRender, list, &output);
-  checkRecords(kCommandRender);
-  result.reply = s.reply;
-  if (error != kHostOk) {
-    result.error = error;
-    result.failedCommand = kCommandRender;
-    result.message = MessageOf(s.reply);
-  }
-  const int64_t leaked = internal::CountsOf(s.id).handles - handlesBefore;
-  if (leaked != 0) {
-    internal::ReportMisuse("render left " + std::to_string(leaked) +
-                           " handle(s) alive");
-  }
+  s.RunRenderCommand(request, &params, &result);
   if (DigestOf(request.input.pixels) != layerDigest) {
     internal::ReportMisuse("render wrote into the input layer");
   }
@@ -419,24 +464,13 @@ FramePlan Session::PlanFrame(int32_t layerWidth, int32_t layerHeight,
     return plan;
   }
   // Frame setup reads the layer's size and nothing of its pixels.
-  ParamRecord records[kDeclaredCount + 1] = {};
-  ParamRecord* list[kDeclaredCount + 1] = {};
-  records[0].kind = kParamLayer;
-  records[0].value.layer.width = layerWidth;
-  records[0].value.layer.height = layerHeight;
-  records[0].value.layer.rowBytes = 4 * layerWidth;
-  for (size_t i = 1; i <= kDeclaredCount; ++i) {
-    records[i] = s.declared[i - 1];
-    PutParamValue(values, i - 1, &records[i]);
-  }
-  for (size_t i = 0; i <= kDeclaredCount; ++i) {
-    list[i] = &records[i];
-  }
-  s.call.downsampleXNumerator = downsampleX.numerator;
-  s.call.downsampleXDenominator = downsampleX.denominator;
-  s.call.downsampleYNumerator = downsampleY.numerator;
-  s.call.downsampleYDenominator = downsampleY.denominator;
-  plan.error = s.Run(kCommandFrameSetup, list, nullptr);
+  LayerImage layer{};
+  layer.width = layerWidth;
+  layer.height = layerHeight;
+  layer.rowBytes = 4 * layerWidth;
+  FrameParams params(s.declared, values, layer);
+  s.SetRatios(downsampleX, downsampleY);
+  plan.error = s.Run(kCommandFrameSetup, params.list, nullptr);
   plan.reply = s.reply;
   plan.width = s.reply.outputWidth;
   plan.height = s.reply.outputHeight;

@@ -20,11 +20,14 @@
 #include "devhost/tool/cli/usage_errors.h"
 #include "devhost/tool/commands/command.h"
 #include "devhost/tool/commands/version.h"
+#include "devhost/tool/io/interrupted_writes.h"
+#include "devhost/tool/io/standard_streams.h"
 #include "devhost/tool/platform/heap.h"
 #include "devhost/tool/platform/platform.h"
 
-int main(int argc, char** argv) {
-  devhost::PrepareHeap();
+namespace {
+
+int RunCommandLine(int argc, char** argv) {
   const devhost::FirstLook look = devhost::LookAt(argc, argv);
   if (!look.twice.empty()) {
     return devhost::UsageFailure(
@@ -43,4 +46,13 @@ int main(int argc, char** argv) {
   devhost::CommandLine line(devhost::CommandTable(),
                             forHelp ? forHelp->Declared() : nullptr);
   return line.Run(argc, argv, look.command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  devhost::PrepareHeap();
+  devhost::IgnoreBrokenPipes();
+  devhost::RemoveTemporariesOnInterrupt();
+  return devhost::FinishStandardOutput(RunCommandLine(argc, argv));
 }

@@ -4,19 +4,33 @@
 // its header when its output would be too large; and an output is replaced
 // in one step beside itself, keeping its mode, under a name the file system
 // takes, with the leftovers of a killed write cleared.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <spng.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "devhost/tool/io/png_codec.h"
+#include "devhost/tool/io/png_format.h"
+#include "devhost/tool/io/standard_streams.h"
 #include "tests/devhost/fixture_layers.h"
 #include "tests/devhost/png_fixture.h"
 
@@ -102,6 +116,16 @@ Bytes Profile(size_t bytes) {
   return Chunk("iCCP", data);
 }
 
+// An international text, compressed, whose text inflates to `bytes` bytes.
+Bytes CompressedInternationalText(size_t bytes) {
+  // keyword, NUL, compressed, method 0, language "en", NUL, no translated
+  // keyword, NUL, then the stream
+  Bytes data = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 1, 0, 'e', 'n', 0, 0};
+  const Bytes stream = Deflated(bytes, 'i');
+  data.insert(data.end(), stream.begin(), stream.end());
+  return Chunk("iTXt", data);
+}
+
 Bytes Gray(uint32_t width, uint32_t height) {
   return devhost_test::EncodePng(width, height, SPNG_COLOR_TYPE_GRAYSCALE, 8,
                                  Bytes(size_t(width) * height, 200));
@@ -146,6 +170,42 @@ class PngLimits : public ::testing::Test {
   }
   Outcome Devhost(const std::string& arguments) {
     return devhost_test::RunDevhost(arguments, folder_);
+  }
+  // A bash script run in the folder, where `devhost` is devhost itself
+  // (and $DEVHOST its path): the exit statuses of its last pipeline, in
+  // order, and what the script wrote to standard error.
+  struct Piped {
+    std::vector<int> statuses;
+    std::string err;
+  };
+  Piped Pipeline(const std::string& line) {
+    const std::string script = folder_.string() + ".sh";
+    const std::string statuses = folder_.string() + ".status";
+    const std::string err = folder_.string() + ".stderr";
+    std::ofstream(script) << "cd '" << folder_.string() << "' || exit 99\n"
+                          << "exec 2>'" << err << "'\n"
+                          << "DEVHOST='" << DEVHOST_PATH << "'\n"
+                          << "devhost() { \"$DEVHOST\" \"$@\"; }\n"
+                          << line << "\n"
+                          << "echo \"${PIPESTATUS[@]}\" >'" << statuses
+                          << "'\n";
+    Piped piped;
+    if (std::system(("bash '" + script + "'").c_str()) != -1) {
+      std::istringstream words(Text(statuses));
+      for (int status; words >> status;) {
+        piped.statuses.push_back(status);
+      }
+      piped.err = Text(err);
+    }
+    for (const std::string& path : {script, statuses, err}) {
+      std::error_code error;
+      fs::remove(path, error);
+    }
+    return piped;
+  }
+  static std::string Text(const fs::path& path) {
+    const Bytes bytes = devhost_test::ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
   }
   std::set<std::string> Files() const {
     std::set<std::string> files;
@@ -202,6 +262,11 @@ const Bytes& Small() {
   return file;
 }
 
+// The small file with a chunk of this type after its header.
+Bytes WithChunkOfType(const char type[5]) {
+  return AfterHeader(Small(), Chunk(type, {'a', 0, 'b'}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Limits, PngRead,
     ::testing::Values(
@@ -239,6 +304,33 @@ INSTANTIATE_TEST_SUITE_P(
                    return AfterHeader(Small(), chunks);
                  },
                  "", 0, 0, "holds compressed chunks larger than 64 MB in all"},
+        // Compressed international text is measured as the others are.
+        ReadCase{"CompressedInternationalTextAtItsLimit",
+                 [] {
+                   return AfterHeader(
+                       Small(), CompressedInternationalText(16 * kMegabyte));
+                 },
+                 "", 18, 17},
+        ReadCase{"CompressedInternationalTextPastItsLimit",
+                 [] {
+                   return AfterHeader(Small(), CompressedInternationalText(
+                                                   16 * kMegabyte + 1));
+                 },
+                 "", 0, 0, "holds a compressed chunk larger than 16 MB"},
+        // A chunk's type is four letters: a character just outside either
+        // range of letters, or a digit, in any place is refused.
+        ReadCase{"ChunkTypeWithADigit", [] { return WithChunkOfType("1EXt"); },
+                 "", 0, 0, "damaged PNG file: a chunk's type is not a name"},
+        ReadCase{"ChunkTypeWithABracket",
+                 [] { return WithChunkOfType("t[Xt"); }, "", 0, 0,
+                 "damaged PNG file: a chunk's type is not a name"},
+        ReadCase{"ChunkTypeWithABacktick",
+                 [] { return WithChunkOfType("tE`t"); }, "", 0, 0,
+                 "damaged PNG file: a chunk's type is not a name"},
+        ReadCase{"ChunkTypeWithAnAt", [] { return WithChunkOfType("tEX@"); },
+                 "", 0, 0, "damaged PNG file: a chunk's type is not a name"},
+        ReadCase{"ChunkTypeOfLetters", [] { return WithChunkOfType("zZaA"); },
+                 "", 18, 17},
         ReadCase{"DecompressionBomb",
                  [] {
                    Bytes chunks = CompressedText(256 * kMegabyte);
@@ -307,7 +399,8 @@ TEST_F(PngLimits, ControlCharactersInNamesAreShownEscaped) {
   const Outcome written =
       Devhost("render in.png \"$(printf 'o\\033[2J.png')\"");
   EXPECT_EQ(written.status, 0) << written.err;
-  EXPECT_THAT(written.out, HasSubstr("wrote o\\x1b[2J.png (18 x 17, layer at "));
+  EXPECT_THAT(written.out,
+              HasSubstr("wrote o\\x1b[2J.png (18 x 17, layer at "));
   EXPECT_EQ(written.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(Files(), (std::set<std::string>{"in.png", "o\x1b[2J.png"}));
 }
@@ -404,6 +497,367 @@ TEST_F(PngLimits, AnOutputOutsideTheWorkingFolderIsWrittenBesideItself) {
   EXPECT_EQ(Files(), std::set<std::string>{"in.png"});
   std::error_code error;
   fs::remove_all(elsewhere, error);
+}
+
+// --- Reading at the file limit, and from standard input ---------------------
+
+// A file of exactly the most devhost reads is read (what follows the end
+// chunk is no part of the image); one byte more is refused unread.
+TEST_F(PngLimits, AFileAtTheSizeLimitIsReadAndOneByteMoreIsNot) {
+  Put("in.png", Small());
+  fs::resize_file(At("in.png"), devhost::kLargestPngFileBytes);  // sparse
+  const Outcome at = Devhost("render in.png out.png");
+  EXPECT_EQ(at.status, 0) << at.err;
+  EXPECT_TRUE(fs::exists(At("out.png")));
+  fs::remove(At("out.png"));
+  fs::resize_file(At("in.png"), devhost::kLargestPngFileBytes + 1);
+  const Outcome past = Devhost("render in.png out.png");
+  EXPECT_EQ(past.status, 2);
+  EXPECT_EQ(past.err,
+            "devhost: in.png: a file of 512 MB, more than devhost reads (512 "
+            "MB)\n");
+  EXPECT_EQ(Files(), std::set<std::string>{"in.png"});
+}
+
+// A stream is held to the same limit, and one that does not start with
+// the signature is refused there, without reading on: the program feeding
+// it is cut off.
+TEST_F(PngLimits, StandardInputIsHeldToTheFileLimitAndItsSignature) {
+  Put("in.png", Small());
+  const size_t padding = devhost::kLargestPngFileBytes - Small().size();
+  const Piped at = Pipeline("{ cat in.png; head -c " + std::to_string(padding) +
+                            " /dev/zero; } | devhost render - out.png");
+  EXPECT_EQ(at.statuses, (std::vector<int>{0, 0})) << at.err;
+  EXPECT_TRUE(fs::exists(At("out.png")));
+  fs::remove(At("out.png"));
+
+  const Piped past =
+      Pipeline("{ cat in.png; head -c " + std::to_string(padding + 1) +
+               " /dev/zero; } | devhost render - out.png");
+  ASSERT_EQ(past.statuses.size(), 2u);
+  EXPECT_EQ(past.statuses[1], 2);
+  EXPECT_EQ(past.err,
+            "devhost: standard input: more than devhost reads (512 MB)\n");
+
+  const Piped zeros =
+      Pipeline("head -c 100000000 /dev/zero | devhost render - out.png");
+  ASSERT_EQ(zeros.statuses.size(), 2u);
+  EXPECT_NE(zeros.statuses[0], 0) << "the stream was read to its end";
+  EXPECT_EQ(zeros.statuses[1], 2);
+  EXPECT_EQ(zeros.err, "devhost: standard input: not a PNG file\n");
+  EXPECT_EQ(Files(), std::set<std::string>{"in.png"});
+}
+
+// The stream reader itself, at a small limit: at it and one byte past it,
+// and a stream refused after its first eight bytes.
+TEST(PngStream, IsReadUpToItsLimitAndNoFurtherThanItsSignature) {
+  struct Case {
+    const char* name;
+    size_t size;
+    bool signature;
+    bool read;
+    const char* why;
+    long consumed;  // how far the stream was read; -1: to its end
+  };
+  constexpr size_t kLimit = 100000;
+  for (const Case& c : {
+           Case{"at the limit", kLimit, true, true, "", -1},
+           Case{"one byte past", kLimit + 1, true, false,
+                "more than devhost reads (0 MB)", -1},
+           Case{"not a PNG", kLimit, false, false, "not a PNG file", 8},
+           Case{"the signature alone", 8, true, true, "", 8},
+       }) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    Bytes bytes(c.size, 0);
+    const unsigned char signature[8] = {0x89, 'P',  'N',  'G',
+                                        '\r', '\n', 0x1A, '\n'};
+    std::copy(signature, signature + 8, bytes.begin());
+    if (!c.signature) {
+      bytes[3] = 'J';
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::rewind(stream);
+    Bytes read;
+    std::string why;
+    EXPECT_EQ(devhost::ReadPngStream(stream, kLimit, &read, &why), c.read)
+        << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+    if (c.read) {
+      EXPECT_EQ(read, bytes) << c.name;
+    }
+    const long consumed = std::ftell(stream);
+    if (c.consumed >= 0) {
+      EXPECT_EQ(consumed, c.consumed) << c.name;
+    } else {
+      EXPECT_GE(consumed, static_cast<long>(std::min(c.size, kLimit)))
+          << c.name;
+    }
+    std::fclose(stream);
+  }
+}
+
+// --- Standard output
+// ----------------------------------------------------------
+
+// Standard output that cannot take the bytes fails with the reason, in one
+// line: a full disk for the PNG and for a command's text, a reader that
+// has gone for the PNG (devhost reports it rather than dying of it).
+TEST_F(PngLimits, StandardOutputThatCannotBeWrittenFailsSayingWhy) {
+  Put("in.png", Small());
+  const Piped full = Pipeline("devhost composite in.png - >/dev/full");
+  EXPECT_EQ(full.statuses, std::vector<int>{2});
+  EXPECT_EQ(full.err,
+            "devhost: -: standard output cannot be written: No space left "
+            "on device\n");
+  const Piped info = Pipeline("devhost info >/dev/full");
+  EXPECT_EQ(info.statuses, std::vector<int>{2});
+  EXPECT_EQ(info.err,
+            "devhost: standard output cannot be written: No space left on "
+            "device\n");
+
+  // Far more than a pipe holds, so that the writes go on after the
+  // reader has gone.
+  std::mt19937 draw(7);
+  devhost::Image noise = devhost::Image::Blank(700, 700);
+  for (Pixel8& pixel : noise.pixels) {
+    pixel = {uint8_t(draw()), uint8_t(draw()), uint8_t(draw()),
+             uint8_t(draw())};
+  }
+  Put("noise.png", devhost_test::EncodeRgba8(noise));
+  const Piped closed =
+      Pipeline("devhost composite noise.png - | head -c 10 >/dev/null");
+  EXPECT_EQ(closed.statuses, (std::vector<int>{2, 0}));
+  EXPECT_EQ(closed.err,
+            "devhost: -: standard output cannot be written: Broken pipe\n");
+  EXPECT_EQ(Files(), (std::set<std::string>{"in.png", "noise.png"}));
+}
+
+// --- The writer
+// ----------------------------------------------------------------
+
+// Each axis's offset goes into its own field of oFFs, negated, in pixels.
+TEST(PngWriter, OffsetsOfEachAxisAreWrittenApart) {
+  struct Case {
+    int32_t layerX;
+    int32_t layerY;
+  };
+  for (const Case& c : {Case{4, 9}, Case{-2, 0}, Case{0, 30000}}) {
+    const devhost::Image image = devhost::Image::Blank(3, 2);
+    devhost::PngNotes notes;
+    notes.layerX = c.layerX;
+    notes.layerY = c.layerY;
+    notes.hasLayerOffset = true;
+    std::string why;
+    const Bytes file = devhost::EncodePng(image, notes, &why);
+    ASSERT_FALSE(file.empty()) << why;
+    const size_t at = devhost_test::ChunkData(file, "oFFs");
+    ASSERT_NE(at, 0u);
+    auto signed32 = [&](size_t from) {
+      return static_cast<int32_t>(
+          (uint32_t{file[from]} << 24) | (uint32_t{file[from + 1]} << 16) |
+          (uint32_t{file[from + 2]} << 8) | uint32_t{file[from + 3]});
+    };
+    EXPECT_EQ(signed32(at), -c.layerX) << c.layerX << ", " << c.layerY;
+    EXPECT_EQ(signed32(at + 4), -c.layerY) << c.layerX << ", " << c.layerY;
+    EXPECT_EQ(file[at + 8], 0);  // pixels
+  }
+}
+
+// --- Durability
+// -------------------------------------------------------------------
+
+// After the rename, the output's own folder is synced, so that the new
+// entry outlasts a power cut: seen in the system calls devhost makes.
+TEST_F(PngLimits, TheOutputsFolderIsSyncedAfterTheRename) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  Put("in.png", Small());
+  fs::create_directories(At("sub"));
+  const std::string trace = folder_.string() + ".trace";
+  const Piped run = Pipeline(
+      // The leak checker cannot work under a tracer.
+      "ASAN_OPTIONS=detect_leaks=0 strace -f -o '" + trace +
+      "' -e trace=openat,close,rename,renameat,renameat2,fsync,fdatasync "
+      "\"$DEVHOST\" render in.png sub/out.png >/dev/null");
+  ASSERT_EQ(run.statuses, std::vector<int>{0}) << run.err;
+  // strace's lines: "PID call(arguments) = result".
+  auto result = [](const std::string& line) {
+    const size_t at = line.rfind(" = ");
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 3);
+  };
+  auto argument = [](const std::string& line, const std::string& call) {
+    const size_t at = line.find(call + "(");
+    return at == std::string::npos
+               ? -1
+               : std::atoi(line.c_str() + at + call.size() + 1);
+  };
+  auto has = [](const std::string& line, const char* part) {
+    return line.find(part) != std::string::npos;
+  };
+  std::ifstream lines(trace);
+  std::set<int> folderDescriptors;
+  bool afterRename = false;
+  bool syncedAfterRename = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (has(line, "openat(AT_FDCWD, \"sub\", ") && has(line, "O_DIRECTORY") &&
+        result(line) >= 0) {
+      folderDescriptors.insert(result(line));
+    } else if (has(line, " close(")) {
+      folderDescriptors.erase(argument(line, "close"));
+    } else if (has(line, "rename") && has(line, "\"sub/.out.png.") &&
+               has(line, ".tmp\"") && has(line, "\"sub/out.png\"") &&
+               result(line) == 0) {
+      afterRename = true;
+    } else if (afterRename && result(line) == 0 &&
+               (folderDescriptors.count(argument(line, "fsync")) != 0 ||
+                folderDescriptors.count(argument(line, "fdatasync")) != 0)) {
+      syncedAfterRename = true;
+    }
+  }
+  std::error_code error;
+  fs::remove(trace, error);
+  EXPECT_TRUE(afterRename);
+  EXPECT_TRUE(syncedAfterRename);
+}
+
+// --- Interrupted and killed batches ------------------------------------------
+
+// Whether the process has its handler for SIGINT in place yet (Linux's
+// own account of the signals a process catches).
+bool CatchesInterrupts(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long caught =
+          std::stoull(line.substr(7), nullptr, 16);
+      return (caught >> (SIGINT - 1)) & 1;
+    }
+  }
+  return false;
+}
+
+// devhost's temporary names: ".NAME.PID-XXXXXXXX.tmp".
+bool IsTemporaryName(const std::string& name) {
+  return name.size() > 14 && name[0] == '.' &&
+         name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+// A --jobs 8 batch stopped at random moments, by SIGINT and SIGTERM and
+// then by SIGKILL: every file under its final name is byte for byte the
+// full run's; an interrupted batch says so, exits 130 or 143 and leaves no
+// temporary file; and the next full run leaves none either, whatever the
+// killed ones left.
+TEST_F(PngLimits, BatchesStoppedAtRandomMomentsLeaveNoTornOrTemporaryFile) {
+  fs::create_directories(At("in"));
+  std::mt19937 draw(std::random_device{}());
+  for (int i = 0; i < 16; ++i) {
+    devhost::Image layer = devhost::Image::Blank(500 + 16 * i, 400);
+    for (Pixel8& pixel : layer.pixels) {
+      pixel = {uint8_t(draw() % 2 ? 255 : draw()), uint8_t(draw()),
+               uint8_t(draw()), uint8_t(draw())};
+    }
+    Put("in/layer" + std::to_string(i) + ".png",
+        devhost_test::EncodeRgba8(layer));
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome full = Devhost("batch in --out-dir full --jobs 8");
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(full.status, 0) << full.err;
+  std::map<std::string, Bytes> expected;
+  for (const auto& entry : fs::directory_iterator(At("full"))) {
+    expected[entry.path().filename().string()] =
+        devhost_test::ReadFile(entry.path());
+  }
+  ASSERT_EQ(expected.size(), 16u);
+
+  // The folder as a batch stopped before its first output leaves it.
+  fs::create_directories(At("out"));
+  const std::string devhost = DEVHOST_PATH;
+  const std::string in = At("in").string();
+  const std::string out = At("out").string();
+  const std::string err = folder_.string() + ".stderr";
+  const long longest =
+      std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+  // Within the first half of a full run's time, so that most rounds stop
+  // a batch at work.
+  int stopped = 0;
+  for (const int signal :
+       {SIGINT, SIGTERM, SIGINT, SIGTERM, SIGKILL, SIGKILL}) {
+    const long delay = long(draw() % uint32_t(std::max(longest / 2, 1L)));
+    SCOPED_TRACE("signal " + std::to_string(signal) + " after " +
+                 std::to_string(delay) + " us");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const char* argv[] = {devhost.c_str(), "batch",  in.c_str(), "--out-dir",
+                          out.c_str(),     "--jobs", "8",        nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, devhost.c_str(), &actions, nullptr,
+                          const_cast<char* const*>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The moment counts from when devhost can be interrupted at all.
+    int status = 0;
+    bool ended = false;
+    while (!CatchesInterrupts(pid)) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_FALSE(ended) << "devhost ran to its end without catching SIGINT";
+    if (!ended) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay));
+      kill(pid, signal);
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    const std::string said = Text(err);
+    size_t temporaries = 0;
+    for (const auto& entry : fs::directory_iterator(At("out"))) {
+      const std::string name = entry.path().filename().string();
+      if (IsTemporaryName(name)) {
+        ++temporaries;
+        continue;
+      }
+      ASSERT_EQ(expected.count(name), 1u) << name;
+      EXPECT_TRUE(devhost_test::ReadFile(entry.path()) == expected[name])
+          << name << " differs from the full run's";
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      continue;  // done before the signal came
+    }
+    ++stopped;
+    if (signal == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << said;
+    EXPECT_THAT(said,
+                HasSubstr(signal == SIGINT ? "devhost: interrupted (SIGINT)"
+                                           : "devhost: interrupted (SIGTERM)"));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(!said.empty() && said.back() == '\n') << said;
+    EXPECT_EQ(temporaries, 0u);
+  }
+
+  EXPECT_GT(stopped, 0) << "no round stopped a batch at work";
+
+  const Outcome next = Devhost("batch in --out-dir out --jobs 8");
+  ASSERT_EQ(next.status, 0) << next.err;
+  std::map<std::string, Bytes> written;
+  for (const auto& entry : fs::directory_iterator(At("out"))) {
+    written[entry.path().filename().string()] =
+        devhost_test::ReadFile(entry.path());
+  }
+  EXPECT_TRUE(written == expected);
+  std::error_code error;
+  fs::remove(err, error);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "devhost/core/dev_host.h"
@@ -248,6 +249,42 @@ TEST_F(ServicesTest, StringTableObjectsAreNeverReused) {
   for (size_t i = 0; i < seen.size(); i += 2) {
     call_.releaseStringTable(seen[i]);
   }
+}
+
+// The record of released ids is bounded, as the handle books are: after
+// thousands of tables a long-released id is forgotten (a second release of
+// it is reported as unknown), a recent one is still told apart, and no id
+// is handed out twice meanwhile.
+TEST_F(ServicesTest, ReleasedStringTablesAreForgottenAfterAWhile) {
+  uint32_t old = 0;
+  ASSERT_EQ(call_.createStringTable(&kPluginStrings, 4136, "a", 1, &old),
+            kHostOk);
+  call_.releaseStringTable(old);
+  const devhost::HandleBooks before = devhost::HandleBooksNow();
+  EXPECT_GE(before.releasedStringTables, 1);
+  std::unordered_set<uint32_t> handedOut = {old};
+  uint32_t recent = 0;
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_EQ(call_.createStringTable(&kPluginStrings, 4136, "a", 1, &recent),
+              kHostOk);
+    EXPECT_TRUE(handedOut.insert(recent).second) << "id " << recent;
+    call_.releaseStringTable(recent);
+  }
+  const devhost::HandleBooks after = devhost::HandleBooksNow();
+  EXPECT_LE(after.releasedStringTables, before.releasedStringTables + 1024);
+  EXPECT_LT(after.releasedStringTables, 5000);
+  EXPECT_THAT(devhost::TakeMisuseReports(), IsEmpty());
+
+  call_.releaseStringTable(recent);
+  call_.releaseStringTable(old);
+  EXPECT_STREQ(call_.getString(old, 0), "");
+  EXPECT_THAT(
+      devhost::TakeMisuseReports(),
+      ElementsAre(HasSubstr("release string table: string table " +
+                            std::to_string(recent) + " was already released"),
+                  HasSubstr("release string table: unknown string table " +
+                            std::to_string(old)),
+                  HasSubstr("get string: unknown string table")));
 }
 
 TEST_F(ServicesTest, DeadStringTablesAreReported) {

@@ -673,6 +673,74 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param.param.name);
     });
 
+// Scribbles over the host's part of the call record after frame setup: the
+// effect handle, the ratios, the input origin and words of the host's own.
+HostError ChangesTheCallRecordAtFrameSetup(int32_t command,
+                                           HostCallRecord* call,
+                                           PluginReplyRecord* reply,
+                                           ParamList params,
+                                           LayerImage* output) {
+  const HostError error = Recording(command, call, reply, params, output);
+  if (command == kCommandFrameSetup) {
+    call->effect += 1000;
+    call->downsampleXNumerator = 3;
+    call->downsampleYDenominator = 7;
+    call->inputOriginX = -40;
+    call->hostWords0[1] ^= 0x5A5A5A5Au;
+    call->hostWords1[7] ^= 0xA5A5A5A5u;
+    call->hostWords2[2] = 0xFFFFFFFFu;
+  }
+  return error;
+}
+
+// The session puts the call record back as it sent it, as a host does: the
+// render and the next frame get the host's record, not the plug-in's
+// changes, and the change is reported once a frame.
+TEST_F(SessionTest, CallRecordIsRestoredAfterFrameSetupTheWayItWasSent) {
+  RenderRequest request;
+  request.input = RandomImage(9, 7, 6);
+  const RenderResult clean = devhost::RunRender(PluginMain, request);
+  ASSERT_EQ(clean.error, kHostOk);
+
+  Session session(ChangesTheCallRecordAtFrameSetup);
+  ASSERT_EQ(session.GlobalSetup(), kHostOk);
+  ASSERT_EQ(session.ParamsSetup(), kHostOk);
+  std::optional<HostCallRecord> firstFrame;
+  for (int frame = 0; frame < 2; ++frame) {
+    gSeen.clear();
+    const RenderResult result = session.Render(request);
+    EXPECT_EQ(result.error, kHostOk) << result.message;
+    EXPECT_EQ(result.output.pixels.size(), clean.output.pixels.size());
+    EXPECT_EQ(
+        std::memcmp(result.output.pixels.data(), clean.output.pixels.data(),
+                    clean.output.pixels.size() * sizeof(Pixel8)),
+        0)
+        << "frame " << frame;
+    EXPECT_THAT(
+        devhost::TakeMisuseReports(),
+        ElementsAre(HasSubstr("frame setup wrote into the host's call record")))
+        << "frame " << frame;
+    const Seen* setup = SeenFor(kCommandFrameSetup);
+    const Seen* render = SeenFor(kCommandRender);
+    ASSERT_NE(setup, nullptr);
+    ASSERT_NE(render, nullptr);
+    // The render's record is frame setup's, with the origin frame setup
+    // asked for.
+    HostCallRecord expected = setup->call;
+    expected.inputOriginX = result.frameOriginX;
+    expected.inputOriginY = result.frameOriginY;
+    EXPECT_EQ(std::memcmp(&render->call, &expected, sizeof(expected)), 0)
+        << "frame " << frame;
+    if (firstFrame.has_value()) {
+      EXPECT_EQ(std::memcmp(&setup->call, &*firstFrame, sizeof(*firstFrame)),
+                0);
+    }
+    firstFrame = setup->call;
+  }
+  EXPECT_EQ(session.Call().effect, firstFrame->effect);
+  EXPECT_EQ(session.Call().downsampleYDenominator, 1u);
+}
+
 // The real plug-in, through the whole sequence, gives devhost nothing to
 // report.
 TEST_F(SessionTest, ThePluginRunsClean) {

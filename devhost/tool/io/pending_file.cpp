@@ -8,6 +8,7 @@
 #include <random>
 #include <system_error>
 
+#include "devhost/tool/io/interrupted_writes.h"
 #include "devhost/tool/platform/platform.h"
 
 namespace devhost {
@@ -112,6 +113,7 @@ PendingFile::~PendingFile() {
     std::error_code error;
     fs::remove(temporary_, error);
   }
+  ForgetTemporary(&ticket_);
 }
 
 bool PendingFile::Prepare(const std::string& path,
@@ -143,7 +145,8 @@ bool PendingFile::Prepare(const std::string& path,
   }
   path_ = path;
   temporary_ = TemporaryNameFor(target, folder);
-  std::FILE* out = std::fopen(temporary_.c_str(), "wb");
+  // Registered as it is made, so that an interrupt at any moment finds it.
+  std::FILE* out = CreateTemporary(temporary_.c_str(), &ticket_);
   if (out == nullptr) {
     *why = std::string("cannot be written: ") + std::strerror(errno);
     temporary_.clear();
@@ -170,11 +173,25 @@ bool PendingFile::Commit(std::string* why) {
   std::error_code error;
   fs::rename(temporary_, path_, error);
   if (error) {
+    WaitIfInterrupted();  // an interrupt removed the file
     *why = "cannot be written: " + error.message();
     return false;
   }
   temporary_.clear();
-  RemoveLeftovers(fs::path(path_));
+  ForgetTemporary(&ticket_);
+  const fs::path target(path_);
+  const fs::path folder =
+      target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // The file is in place but not yet sure to outlast a power cut, and the
+  // file it replaced is gone: it stays, and the failure is reported.
+  if (!SyncFolder(folder.string())) {
+    *why = std::string(
+               "renamed into place, but its folder cannot be synced "
+               "to the disk: ") +
+           std::strerror(errno);
+    return false;
+  }
+  RemoveLeftovers(target);
   return true;
 }
 

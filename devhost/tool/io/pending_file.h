@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "devhost/tool/io/interrupted_writes.h"
+
 namespace devhost {
 
 // A file written under a temporary name in the output's folder and renamed
-// into place by Commit. Destroyed uncommitted, it removes its temporary
-// file. Committing also removes what an earlier devhost, killed between the
-// two steps, left behind for the same output.
+// into place by Commit, which then syncs the folder. Destroyed uncommitted,
+// it removes its temporary file, and so does an interrupted devhost (the
+// file is registered meanwhile). Committing also removes what an earlier
+// devhost, killed between the two steps, left behind for the same output.
 class PendingFile {
  public:
   PendingFile() = default;
@@ -25,12 +28,14 @@ class PendingFile {
   // Writes `file` to the temporary name beside `path`. False with *why.
   bool Prepare(const std::string& path, const std::vector<unsigned char>& file,
                std::string* why);
-  // Renames the temporary file to the path. False with *why.
+  // Renames the temporary file to the path and syncs its folder. False
+  // with *why.
   bool Commit(std::string* why);
 
  private:
   std::string path_;
   std::string temporary_;  // empty once renamed or removed
+  TemporaryTicket ticket_;
 };
 
 // Several outputs: every one is prepared before any is committed, so that a

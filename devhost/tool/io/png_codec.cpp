@@ -17,14 +17,12 @@
 #include <system_error>
 #include <vector>
 
+#include "devhost/tool/io/png_format.h"
+
 namespace devhost {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The largest file devhost reads: image data for 2^26 RGBA pixels even
-// when stored without compression, and room for what else a file holds.
-constexpr uintmax_t kLargestFileBytes = uintmax_t{512} << 20;
 
 // A fuzzing build takes any checksum, so that the fuzzer's changes reach
 // what lies past the checks instead of stopping at them.
@@ -33,9 +31,6 @@ constexpr bool kCheckChecksums = false;
 #else
 constexpr bool kCheckChecksums = true;
 #endif
-
-constexpr unsigned char kSignature[8] = {0x89, 'P',  'N',  'G',
-                                         '\r', '\n', 0x1A, '\n'};
 
 struct ContextFree {
   void operator()(spng_ctx* context) const { spng_ctx_free(context); }
@@ -86,10 +81,10 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes,
   }
   // Chunks hold at most 2^31 - 1 bytes each, but a file may hold many; one
   // devhost could never render is refused before it is read.
-  if (size > kLargestFileBytes) {
+  if (size > kLargestPngFileBytes) {
     *why = "a file of " + std::to_string(size >> 20) +
            " MB, more than devhost reads (" +
-           std::to_string(kLargestFileBytes >> 20) + " MB)";
+           std::to_string(kLargestPngFileBytes >> 20) + " MB)";
     return false;
   }
   std::ifstream in(path, std::ios::binary);
@@ -213,12 +208,12 @@ bool InflatesWithin(const unsigned char* stream, size_t length, size_t limit,
 bool KeepDecodedChunks(std::vector<unsigned char>* bytes, std::string* why) {
   unsigned char* file = bytes->data();
   const size_t size = bytes->size();
-  if (size < sizeof(kSignature)) {
+  if (size < sizeof(kPngSignature)) {
     *why = "truncated PNG file";
     return false;
   }
-  size_t read = sizeof(kSignature);
-  size_t kept = sizeof(kSignature);
+  size_t read = sizeof(kPngSignature);
+  size_t kept = sizeof(kPngSignature);
   size_t inflatedInAll = 0;
   for (;;) {
     if (size - read < 12) {
@@ -248,7 +243,7 @@ bool KeepDecodedChunks(std::vector<unsigned char>* bytes, std::string* why) {
       *why = "damaged PNG file: a chunk's checksum is wrong";
       return false;
     }
-    if (read == sizeof(kSignature) && !IsType(type, "IHDR")) {
+    if (read == sizeof(kPngSignature) && !IsType(type, "IHDR")) {
       *why = "damaged PNG file: the header is not the first chunk";
       return false;
     }
@@ -296,8 +291,8 @@ bool OpenPngBytes(std::vector<unsigned char> bytes, uint64_t largestPixels,
   }
   // A file shorter than the signature is only truncated if what there is
   // of it matches.
-  const size_t compared = std::min(bytes.size(), sizeof(kSignature));
-  if (std::memcmp(bytes.data(), kSignature, compared) != 0) {
+  const size_t compared = std::min(bytes.size(), sizeof(kPngSignature));
+  if (std::memcmp(bytes.data(), kPngSignature, compared) != 0) {
     *why = "not a PNG file";
     return false;
   }

@@ -51,5 +51,14 @@ bool ProcessIsAlive(unsigned long id);
 void KeepOwner(const std::string& original, const std::string& replacement);
 // Flushes a written file to the disk before it is renamed into place.
 bool SyncToDisk(std::FILE* file);
+// Syncs the folder's entries to the disk after a rename into it, so that a
+// power cut cannot lose a file reported written. False with errno set. On
+// Windows, which cannot sync a folder, the file system's journal keeps the
+// rename: true.
+bool SyncFolder(const std::string& folder);
+
+// A write to a pipe whose reader has gone fails (EPIPE), to be reported,
+// instead of ending the process. Nothing to do on Windows.
+void IgnoreBrokenPipes();
 
 }  // namespace devhost

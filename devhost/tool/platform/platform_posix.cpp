@@ -1,5 +1,6 @@
 // Loading the plug-in with the dynamic loader, and the terminal test.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,5 +84,21 @@ void KeepOwner(const std::string& original, const std::string& replacement) {
 bool SyncToDisk(std::FILE* file) {
   return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
 }
+
+bool SyncFolder(const std::string& folder) {
+  const int descriptor =
+      open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return false;
+  }
+  // EINVAL: a file system that cannot sync a folder at all.
+  const bool synced = fsync(descriptor) == 0 || errno == EINVAL;
+  const int syncErrno = errno;
+  close(descriptor);
+  errno = syncErrno;
+  return synced;
+}
+
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace devhost

@@ -202,4 +202,8 @@ bool SyncToDisk(std::FILE* file) {
   return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
 }
 
+bool SyncFolder(const std::string&) { return true; }
+
+void IgnoreBrokenPipes() {}
+
 }  // namespace devhost

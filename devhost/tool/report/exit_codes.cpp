@@ -15,6 +15,8 @@ const char kExitCodesText[] =
     "  3  the plug-in could not be loaded or used (a failed global setup\n"
     "     shows the plug-in's message), or it misused a host service (a\n"
     "     leaked handle, a double dispose, ...)\n"
+    "  130, 143  interrupted by SIGINT (Ctrl-C) or SIGTERM: the files being\n"
+    "     written are removed\n"
     "Every failure prints one line naming the problem and leaves no output\n"
     "file behind.";
 

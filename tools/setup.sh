@@ -26,10 +26,10 @@ if [ "${1:-all}" != native ]; then
     # The fuzz build (clang's libFuzzer and sanitizer runtimes), and
     # valgrind's memcheck over devhost.
     clang libclang-rt-14-dev valgrind python3
-    # devhost serve's browser test: headless Chromium driven by Selenium.
-    chromium chromium-driver python3-selenium
     # The system calls of a write, seen by the durability test.
     strace
+    # devhost serve's browser test: headless Chromium driven by Selenium.
+    chromium chromium-driver python3-selenium
   )
 fi
 

@@ -6,6 +6,7 @@
 #include "bench/silhouette.h"
 #include "blur/blur_passes.h"
 #include "render/bevel_job.h"
+#include "render/layer_kernels.h"
 #include "shade/light_vector.h"
 #include "shade/shade_planes.h"
 

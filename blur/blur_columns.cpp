@@ -199,3 +199,16 @@ void BlurColumnsPlain(const BlurSpanPlan* plan, const uint16_t* intermediate,
       },
       [&walk](int32_t count) { ColumnIdle(&walk, count); });
 }
+
+void BlurColumns(const BlurSpanPlan* plan, const uint16_t* intermediate,
+                 uint16_t* destination, int32_t* scratchRow, int32_t columns,
+                 int32_t intermediatePitch, int32_t destinationPitch,
+                 int32_t divisor) {
+#if defined(__SSE2__)
+  BlurColumnsSse2(plan, intermediate, destination, scratchRow, columns,
+                  intermediatePitch, destinationPitch, divisor);
+#else
+  BlurColumnsPlain(plan, intermediate, destination, scratchRow, columns,
+                   intermediatePitch, destinationPitch, divisor);
+#endif
+}

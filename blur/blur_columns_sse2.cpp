@@ -164,10 +164,10 @@ static void ColumnLanesIdle(ColumnLanes* walk, int32_t count) {
   }
 }
 
-void BlurColumns(const BlurSpanPlan* plan, const uint16_t* intermediate,
-                 uint16_t* destination, int32_t* scratchRow, int32_t columns,
-                 int32_t intermediatePitch, int32_t destinationPitch,
-                 int32_t divisor) {
+void BlurColumnsSse2(const BlurSpanPlan* plan, const uint16_t* intermediate,
+                     uint16_t* destination, int32_t* scratchRow,
+                     int32_t columns, int32_t intermediatePitch,
+                     int32_t destinationPitch, int32_t divisor) {
   // The lanes divide by r^2 of 4 or more; anything smaller goes plain.
   if (divisor < 2) {
     BlurColumnsPlain(plan, intermediate, destination, scratchRow, columns,
@@ -216,16 +216,6 @@ void BlurColumns(const BlurSpanPlan* plan, const uint16_t* intermediate,
   } else {
     run(ReciprocalHeights{PrepareReciprocalLanes(reciprocal)});
   }
-}
-
-#else  // no SSE2: the plain pass
-
-void BlurColumns(const BlurSpanPlan* plan, const uint16_t* intermediate,
-                 uint16_t* destination, int32_t* scratchRow, int32_t columns,
-                 int32_t intermediatePitch, int32_t destinationPitch,
-                 int32_t divisor) {
-  BlurColumnsPlain(plan, intermediate, destination, scratchRow, columns,
-                   intermediatePitch, destinationPitch, divisor);
 }
 
 #endif

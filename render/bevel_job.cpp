@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "blur/blur_height_map.h"
+#include "render/layer_kernels.h"
 #include "shade/shade_height_map.h"
 
 // The light's elevation above the image plane, degrees.
@@ -44,56 +45,6 @@ HostError AllocJobBuffer(HostCallRecord* call, PluginReplyRecord* reply,
   ZeroJobBuffer(locked, static_cast<size_t>(size));
   if (memory != nullptr) {
     *memory = locked;
-  }
-  return kHostOk;
-}
-
-// Row y of an image; rows are addressed from the first one, so a pointer
-// is only formed for a row that exists (rowBytes may be negative).
-static uint8_t* ImageRow(const LayerImage* image, int32_t y) {
-  return reinterpret_cast<uint8_t*>(image->pixels) +
-         static_cast<ptrdiff_t>(image->rowBytes) * y;
-}
-
-HostError ExtractAlphaMapPlain(const LayerImage* image, uint8_t* alphaMap) {
-  const int32_t w = image->width;
-  const int32_t h = image->height;
-  if (w <= 0 || h <= 0) {
-    return kHostOk;
-  }
-  for (int32_t y = 0; y < h; ++y) {
-    const Pixel8* pixel = reinterpret_cast<const Pixel8*>(ImageRow(image, y));
-    uint8_t* alpha = alphaMap + static_cast<size_t>(y) * static_cast<size_t>(w);
-    for (int32_t x = 0; x < w; ++x) {
-      alpha[x] = pixel[x].alpha;
-    }
-  }
-  return kHostOk;
-}
-
-HostError WriteBevelLayerPlain(const uint8_t* plane, const Pixel8* color,
-                               LayerImage* output) {
-  const int32_t w = output->width;
-  const int32_t h = output->height;
-  if (w <= 0 || h <= 0) {
-    return kHostOk;
-  }
-  for (int32_t y = 0; y < h - 1; ++y) {
-    Pixel8* pixel = reinterpret_cast<Pixel8*>(ImageRow(output, y));
-    const uint8_t* shade =
-        plane + static_cast<size_t>(y) * static_cast<size_t>(w);
-    for (int32_t x = 0; x < w - 1; ++x) {
-      pixel[x].alpha = shade[x];
-      pixel[x].red = color->red;
-      pixel[x].green = color->green;
-      pixel[x].blue = color->blue;
-    }
-    // The last column keeps its colour bytes; shade[w - 1] is not used.
-    pixel[w - 1].alpha = 0;
-  }
-  Pixel8* last = reinterpret_cast<Pixel8*>(ImageRow(output, h - 1));
-  for (int32_t x = 0; x < w; ++x) {
-    last[x].alpha = 0;
   }
   return kHostOk;
 }

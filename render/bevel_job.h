@@ -46,33 +46,3 @@ HostError AllocJobBuffer(HostCallRecord* call, PluginReplyRecord* reply,
 constexpr size_t kStreamedZeroBytes = size_t{6} << 20;
 HostError ZeroJobBuffer(void* memory, size_t size);
 HostError ZeroBytesStreaming(void* memory, size_t size);
-
-// The two kernels of the job's own: ExtractAlphaMap and WriteBevelLayer are
-// vectorised where the build has SSE2; the ..Plain forms are the plain loops,
-// the reference the tests and benchmarks compare with. Both give the same
-// bytes.
-//
-// alphaMap[y * w + x] = alpha of output pixel (x, y), for the whole image.
-// Nothing else of the image is read. Returns 0.
-HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap);
-HostError ExtractAlphaMapPlain(const LayerImage* image, uint8_t* alphaMap);
-
-// Writes the plane (pitch w) as the alpha of the flat colour: pixel (x, y)
-// for x < w - 1 and y < h - 1 takes the colour's red, green and blue and
-// alpha plane[y * w + x]; the last column and the last row get alpha 0 and
-// keep their colour bytes. The colour's own alpha is never written.
-// Returns 0.
-//
-// A layer of kStreamedLayerBytes or more is more than a cache keeps around
-// the job's maps (a 3840 x 2160 layer is 33 MB), so its rows are written
-// with streaming stores, which do not read the lines they fill; a smaller
-// one, which the host may find in the cache, with ordinary stores.
-// WriteBevelLayerStreaming streams whatever the size (the plain loop without
-// SSE2).
-constexpr size_t kStreamedLayerBytes = size_t{24} << 20;
-HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
-                          LayerImage* output);
-HostError WriteBevelLayerStreaming(const uint8_t* plane, const Pixel8* color,
-                                   LayerImage* output);
-HostError WriteBevelLayerPlain(const uint8_t* plane, const Pixel8* color,
-                               LayerImage* output);

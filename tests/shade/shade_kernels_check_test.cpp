@@ -178,6 +178,91 @@ TEST_P(ShadeKernelsCheck, MatchesThePlainLoopForEveryLight) {
   }
 }
 
+// Steps after long flat runs: each row flat for three blocks of eight, then
+// a step one or two columns wide (an edge that stays up, a bump that comes
+// back down, or a short ripple) at every offset within a block, then flat
+// again for three blocks and a second step. The step is in every row or in
+// some rows only, by the least amounts and by large ones. The loop's
+// bookkeeping of uniform blocks then meets a uniform, a sloped and a flat
+// block in every order a blurred layer's height map gives.
+enum class Step { kEdge, kBump, kRipple };
+
+std::vector<uint16_t> SteppedTerrain(Step step, int32_t width, int32_t at,
+                                     int32_t rise, int32_t rowsStepped,
+                                     int32_t rows, int32_t columns,
+                                     int32_t pitch) {
+  const size_t reach = Reach(rows, columns, pitch);
+  const uint16_t flat = 30000;
+  std::vector<uint16_t> heights(reach, flat);
+  for (size_t k = 0; k < reach; ++k) {
+    const int32_t x = static_cast<int32_t>(k % pitch);
+    const int32_t y = static_cast<int32_t>(k / pitch);
+    // Rows stepped: all of them, or every rowsStepped-th one.
+    if (y % rowsStepped != 0) {
+      continue;
+    }
+    // The same step twice along the row, 40 columns apart.
+    for (const int32_t first : {at, at + 40}) {
+      const int32_t d = x - first;
+      int32_t value = flat;
+      switch (step) {
+        case Step::kEdge:
+          // Up over `width` columns, and down again 20 columns on.
+          if (d >= 0 && d < 20) {
+            value = flat + (d >= width - 1 ? rise : rise / 2);
+          }
+          break;
+        case Step::kBump:
+          if (d >= 0 && d < width) {
+            value = flat + rise;
+          }
+          break;
+        case Step::kRipple:
+          // Columns alternating for a block, then flat: the tail of a
+          // ripple the blur nearly smoothed away.
+          if (d >= 0 && d < 8 + width) {
+            value = flat + ((d & 1) == 0 ? rise : 0);
+          }
+          break;
+      }
+      if (value != flat) {
+        heights[k] = static_cast<uint16_t>(value);
+      }
+    }
+  }
+  return heights;
+}
+
+TEST_P(ShadeKernelsCheck, MatchesThePlainLoopOnStepsAfterLongFlatRuns) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  const int32_t rows = 4;
+  const int32_t columns = 24 + 16 + 40 + 24;
+  const int32_t pitch = columns + 1;
+  const Light lights[] = {LightFor(300.0, 30.0, 5), LightFor(120.0, 30.0, 1),
+                          LightFor(45.5, 30.0, 20), LightFor(300.0, 30.0, 0)};
+  for (const Light& light : lights) {
+    for (const Step step : {Step::kEdge, Step::kBump, Step::kRipple}) {
+      for (const int32_t width : {1, 2}) {
+        // Every offset within a block, after three flat blocks.
+        for (int32_t at = 24; at < 24 + 16; ++at) {
+          for (const int32_t rise : {1, 2, 255, 6528, 35280}) {
+            for (const int32_t rowsStepped : {1, 2, 3}) {
+              const std::vector<uint16_t> heights = SteppedTerrain(
+                  step, width, at, rise, rowsStepped, rows, columns, pitch);
+              EXPECT_EQ(MismatchesOn(GetParam().function, heights, rows,
+                                     columns, pitch, light),
+                        0u)
+                  << "step " << static_cast<int>(step) << ", width " << width
+                  << ", at " << at << ", rise " << rise << ", every "
+                  << rowsStepped << " rows, zTerm " << light.zTerm;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Light constants beyond what ComputeLightVector gives: levels far above 255,
 // negative levels, quotients beyond the 32-bit range (level INT_MIN: shadow
 // 255) and a zero length take the same limits in both loops.

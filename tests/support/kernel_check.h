@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,12 @@ struct Form {
   Function function;
   std::string missing;
 };
+
+// A form shows as its name in the test's messages.
+template <typename Function>
+void PrintTo(const Form<Function>& form, std::ostream* out) {
+  *out << form.name;
+}
 
 // The reason a form is missing from this build.
 inline std::string MissingFromBuild(const char* what) {

@@ -43,3 +43,104 @@ inline void RunBlurSpanPlan(const BlurSpanPlan& plan, Steps&& steps,
   steps(BlurSteps<false, true, true, true>{}, plan.outMidTrail);
   steps(BlurSteps<false, false, true, true>{}, plan.outTrail);
 }
+
+// The steps first to end - 1 of the plan's walk (counted from 0, in the
+// order above), each run cut to the part that lies among them: a pass run
+// in pieces, one after the other from step 0, makes the same steps as one
+// run of the whole plan. An idle run cut in two applies S2 += S1 * count in
+// two parts, which give the same sum.
+template <typename Steps, typename Idle>
+inline void RunBlurSpanPlanSteps(const BlurSpanPlan& plan, int32_t first,
+                                 int32_t end, Steps&& steps, Idle&& idle) {
+  int32_t at = 0;  // the steps of the runs before this one
+  const auto within = [&at, first, end](int32_t count) {
+    const int32_t from = at > first ? at : first;
+    const int32_t to = at + count < end ? at + count : end;
+    at += count;
+    return to > from ? to - from : 0;
+  };
+  RunBlurSpanPlan(
+      plan,
+      [&steps, &within](auto kind, int32_t count) {
+        const int32_t part = within(count);
+        if (part > 0) {
+          steps(kind, part);
+        }
+      },
+      [&idle, &within](int32_t count) {
+        const int32_t part = within(count);
+        if (part > 0) {
+          idle(part);
+        }
+      });
+}
+
+// Where the walk stands after some of its steps: the elements each tap has
+// taken (so the next one it takes) and the outputs written.
+struct BlurSpanPosition {
+  int32_t lead;
+  int32_t mid;
+  int32_t trail;
+  int32_t out;
+};
+
+inline BlurSpanPosition BlurSpanPositionAfter(const BlurSpanPlan& plan,
+                                              int32_t steps) {
+  BlurSpanPosition position = {0, 0, 0, 0};
+  RunBlurSpanPlanSteps(
+      plan, 0, steps,
+      [&position](auto kind, int32_t count) {
+        using Kind = decltype(kind);
+        position.lead += Kind::kLead ? count : 0;
+        position.mid += Kind::kMid ? count : 0;
+        position.trail += Kind::kTrail ? count : 0;
+        position.out += Kind::kWrite ? count : 0;
+      },
+      [](int32_t) {});
+  return position;
+}
+
+// Every step of the plan's walk.
+inline int32_t BlurSpanSteps(const BlurSpanPlan& plan) {
+  int32_t steps = 0;
+  RunBlurSpanPlan(
+      plan, [&steps](auto, int32_t count) { steps += count; },
+      [&steps](int32_t count) { steps += count; });
+  return steps;
+}
+
+// The most steps from the start that take no source element at or past
+// `available`: each tap inside a run takes one element a step.
+inline int32_t BlurSpanStepsWithin(const BlurSpanPlan& plan,
+                                   int32_t available) {
+  BlurSpanPosition position = {0, 0, 0, 0};
+  int32_t steps = 0;
+  bool stopped = false;
+  const auto run = [&](bool lead, bool mid, bool trail, int32_t count) {
+    if (stopped) {
+      return;
+    }
+    int32_t part = count;
+    const auto limit = [&part, available](bool inside, int32_t taken) {
+      if (inside && available - taken < part) {
+        part = available - taken > 0 ? available - taken : 0;
+      }
+    };
+    limit(lead, position.lead);
+    limit(mid, position.mid);
+    limit(trail, position.trail);
+    position.lead += lead ? part : 0;
+    position.mid += mid ? part : 0;
+    position.trail += trail ? part : 0;
+    steps += part;
+    stopped = part < count;
+  };
+  RunBlurSpanPlan(
+      plan,
+      [&run](auto kind, int32_t count) {
+        using Kind = decltype(kind);
+        run(Kind::kLead, Kind::kMid, Kind::kTrail, count);
+      },
+      [&run](int32_t count) { run(false, false, false, count); });
+  return steps;
+}

@@ -3,8 +3,11 @@
 #include <cstddef>
 
 #include "blur/blur_height_map.h"
+#include "blur/blur_run_order.h"
+#include "blur/blur_span_plan.h"
+#include "render/bevel_kernels.h"
 #include "render/layer_kernels.h"
-#include "shade/shade_height_map.h"
+#include "shade/light_vector.h"
 
 // The light's elevation above the image plane, degrees.
 constexpr double kLightElevation = 30.0;
@@ -118,36 +121,160 @@ static void ReleaseJobBuffers(HostCallRecord* call, JobBuffers* buffers) {
   }
 }
 
-static HostError RunJobSteps(const BevelJob* job, const JobBuffers* buffers,
-                             int32_t w, int32_t h) {
-  HostError error = ExtractAlphaMap(job->output, buffers->alphaMap);
-  if (error != kHostOk) {
-    return error;
+// What every stage of one job needs, worked out once: the blur's plans over
+// the blur area (alpha-map rows 0 to h - 3 and columns 0 to w - 3; the rest
+// of the maps keeps its zeros), the light and the layer write's stores.
+struct JobPlan {
+  int32_t w;
+  int32_t h;
+  bool blurs;               // the blur area is not empty
+  int32_t lines;            // rows of the blur area, h - 2
+  int32_t columns;          // columns of the blur area, w - 2
+  int32_t divisor;          // r^2
+  int32_t columnSteps;      // every step of the column pass's walk
+  BlurSpanPlan rowPlan;     // along a row, columns 1 to w - 1
+  BlurSpanPlan columnPlan;  // down a column, rows 1 to h - 1
+  LightVector light;
+  WriteBevelRowsForm writeRows;
+};
+
+static JobPlan PlanJob(const BevelJob* job, const BevelKernels& kernels,
+                       int32_t w, int32_t h) {
+  JobPlan plan{};
+  plan.w = w;
+  plan.h = h;
+  plan.lines = h - 2;
+  plan.columns = w - 2;
+  plan.blurs = plan.lines > 0 && plan.columns > 0;
+  const int32_t radius = BlurRadiusOf(job->blurRadius);
+  plan.divisor = radius * radius;
+  if (plan.blurs) {
+    PlanBlurSpan(1, w - 1, 1, w - 1, radius, &plan.rowPlan);
+    PlanBlurSpan(1, h - 1, 1, h - 1, radius, &plan.columnPlan);
+    plan.columnSteps = BlurSpanSteps(plan.columnPlan);
   }
-  // The blur covers alpha-map rows 0 to h - 3 and columns 0 to w - 3; the
-  // rest of the maps keeps its zeros.
-  const Rect16 area = {1, 1, static_cast<int16_t>(h - 1),
-                       static_cast<int16_t>(w - 1)};
-  error = BlurHeightMap(job->blurRadius, &area, &area, buffers->alphaMap, w,
-                        buffers->intermediateMap, 2 * w, buffers->heightMap,
-                        2 * w, buffers->scratchRow);
-  if (error != kHostOk) {
-    return error;
+  plan.light.angle = job->lightAngle;
+  plan.light.elevation = kLightElevation;
+  plan.light.depth = TruncateToInt32(job->depth);
+  ComputeLightVector(&plan.light);
+  plan.writeRows =
+      StreamsBevelLayer(w, h) ? kernels.writeRowsStreaming : kernels.writeRows;
+  return plan;
+}
+
+// Shades plane rows first to end - 1 (height-map rows first on) into planes
+// of the given pitch.
+static void ShadeRows(const BevelKernels& kernels, const JobPlan& plan,
+                      const JobBuffers* buffers, uint8_t* highlightPlane,
+                      uint8_t* shadowPlane, int32_t planePitch, int32_t first,
+                      int32_t end) {
+  const ptrdiff_t offset = static_cast<ptrdiff_t>(first) * planePitch;
+  kernels.shadePlanes(
+      buffers->heightMap + static_cast<ptrdiff_t>(first) * plan.w,
+      highlightPlane + offset, shadowPlane + offset, end - first, plan.w - 1,
+      2 * plan.w, planePitch, plan.light.lightZTerm, plan.light.lightX,
+      plan.light.lightY, plan.light.normalZSquared);
+}
+
+// Each stage over the whole image in turn: the alpha map, the row pass, the
+// column pass, the shading, the layer write. The two planes take the
+// intermediate map's memory, whose values are no longer needed: the shadow
+// plane its first (w + 1)(h + 1) bytes, the highlight plane the next as
+// many, both of pitch w.
+static HostError RunJobStages(const BevelJob* job, const BevelKernels& kernels,
+                              const JobPlan& plan, const JobBuffers* buffers) {
+  const int32_t w = plan.w;
+  const int32_t h = plan.h;
+  kernels.extractAlpha(job->output, 0, h, buffers->alphaMap);
+  if (plan.blurs) {
+    kernels.blurRows(&plan.rowPlan, buffers->alphaMap, buffers->intermediateMap,
+                     plan.lines, w, 2 * w, plan.divisor);
+    kernels.blurColumns(&plan.columnPlan, 0, plan.columnSteps,
+                        buffers->intermediateMap, buffers->heightMap,
+                        buffers->scratchRow, plan.columns, 2 * w, 2 * w,
+                        plan.divisor);
   }
-  // The two planes take the intermediate map's memory, whose values are no
-  // longer needed: the shadow plane its first (w + 1)(h + 1) bytes, the
-  // highlight plane the next as many.
   uint8_t* shadowPlane = reinterpret_cast<uint8_t*>(buffers->intermediateMap);
   uint8_t* highlightPlane =
       shadowPlane + static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
-  error = ShadeHeightMap(job->lightAngle, kLightElevation,
-                         TruncateToInt32(job->depth), buffers->heightMap,
-                         highlightPlane, shadowPlane, h - 1, w - 1, 2 * w, w);
-  if (error != kHostOk) {
-    return error;
+  if (h > 1 && w > 1) {
+    ShadeRows(kernels, plan, buffers, highlightPlane, shadowPlane, w, 0, h - 1);
   }
   const uint8_t* plane = job->showHighlight ? highlightPlane : shadowPlane;
-  return WriteBevelLayer(plane, job->color, job->output);
+  plan.writeRows(plane, w, job->color, job->output, 0, h - 1);
+  return FinishBevelLayer(job->output);
+}
+
+// The stages band by band, so that each map is read back while it is still
+// in the cache: the alpha map and the row pass take the next band of rows,
+// the column pass advances its sums as far as the rows the row pass has
+// written allow, the shading follows as far as the height rows it reads are
+// written, and the layer write follows the shading. The alpha rows are
+// taken before the layer write overwrites their pixels.
+//
+// The planes take intermediate rows the column pass has finished with:
+// plane row i lies in intermediate row i, the shadow plane in its first w
+// bytes and the highlight plane in the next w (pitch 2w), and is shaded
+// only once the column pass's trail tap has passed that row. Shading row i
+// reads height rows i to i + 2 and the first elements of row i + 3.
+static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
+                             const JobPlan& plan, const JobBuffers* buffers,
+                             int32_t bandRows) {
+  const int32_t w = plan.w;
+  const int32_t shadedRows = plan.h - 1;
+  uint8_t* shadowPlane = reinterpret_cast<uint8_t*>(buffers->intermediateMap);
+  uint8_t* highlightPlane = shadowPlane + w;
+  const uint8_t* plane = job->showHighlight ? highlightPlane : shadowPlane;
+  int32_t front = 0;   // alpha and intermediate rows 0 to front - 1 are done
+  int32_t steps = 0;   // of the column pass
+  int32_t shaded = 0;  // plane and layer rows 0 to shaded - 1 are done
+  while (shaded < shadedRows) {
+    if (front < plan.lines) {
+      const int32_t next =
+          plan.lines - front > bandRows ? front + bandRows : plan.lines;
+      kernels.extractAlpha(job->output, front, next, buffers->alphaMap);
+      kernels.blurRows(
+          &plan.rowPlan, buffers->alphaMap + static_cast<ptrdiff_t>(front) * w,
+          buffers->intermediateMap + static_cast<ptrdiff_t>(front) * w,
+          next - front, w, 2 * w, plan.divisor);
+      front = next;
+    }
+    const int32_t reach = front == plan.lines
+                              ? plan.columnSteps
+                              : BlurSpanStepsWithin(plan.columnPlan, front);
+    if (reach > steps) {
+      kernels.blurColumns(&plan.columnPlan, steps, reach,
+                          buffers->intermediateMap, buffers->heightMap,
+                          buffers->scratchRow, plan.columns, 2 * w, 2 * w,
+                          plan.divisor);
+      steps = reach;
+    }
+    int32_t end = shadedRows;
+    if (steps < plan.columnSteps) {
+      const BlurSpanPosition at = BlurSpanPositionAfter(plan.columnPlan, steps);
+      end = at.out - 3 < at.trail ? at.out - 3 : at.trail;
+      end = end < shadedRows ? end : shadedRows;
+    }
+    if (end > shaded) {
+      ShadeRows(kernels, plan, buffers, highlightPlane, shadowPlane, 2 * w,
+                shaded, end);
+      plan.writeRows(plane, 2 * w, job->color, job->output, shaded, end);
+      shaded = end;
+    }
+  }
+  return FinishBevelLayer(job->output);
+}
+
+static HostError RunJob(const BevelJob* job, const JobBuffers* buffers,
+                        int32_t w, int32_t h) {
+  BevelKernels kernels;
+  ChooseBevelKernels(job->kernelForm, &kernels);
+  const JobPlan plan = PlanJob(job, kernels, w, h);
+  const int32_t bandRows = job->bandRows == 0 ? kJobBandRows : job->bandRows;
+  if (!plan.blurs || bandRows == kJobStageByStage) {
+    return RunJobStages(job, kernels, plan, buffers);
+  }
+  return RunJobBands(job, kernels, plan, buffers, bandRows);
 }
 
 HostError RenderBevelJob(HostCallRecord* call, const BevelJob* job) {
@@ -156,7 +283,7 @@ HostError RenderBevelJob(HostCallRecord* call, const BevelJob* job) {
   JobBuffers buffers = {};
   HostError error = AllocJobBuffers(call, job->reply, w, h, &buffers);
   if (error == kHostOk) {
-    error = RunJobSteps(job, &buffers, w, h);
+    error = RunJob(job, &buffers, w, h);
   }
   ReleaseJobBuffers(call, &buffers);
   return error;

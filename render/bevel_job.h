@@ -7,6 +7,13 @@
 #include <cstdint>
 
 #include "host/host_records.h"
+#include "render/bevel_kernels.h"
+
+// The rows a band of the job takes through every stage in turn (see
+// RunJobBands), and the value of BevelJob::bandRows that runs each stage over
+// the whole image instead.
+constexpr int32_t kJobBandRows = 32;
+constexpr int32_t kJobStageByStage = -1;
 
 // Everything the render command hands the job beside the call record.
 struct BevelJob {
@@ -17,6 +24,11 @@ struct BevelJob {
   bool showHighlight;        // true: highlight plane; false: shadow plane
   const Pixel8* color;       // the Color parameter's value, in its record
   LayerImage* output;        // read for its alpha, then overwritten
+  // How the job runs; a render leaves both 0 (the widest kernels the
+  // processor runs, bands of kJobBandRows), the tests choose. A form the
+  // processor lacks runs the plain kernels.
+  KernelForm kernelForm;
+  int32_t bandRows;  // 1 or more, 0 for kJobBandRows, or kJobStageByStage
 };
 
 // Runs the job on job->output (w x h): alpha map, blur, shading, layer write.

@@ -37,3 +37,11 @@ void ShadePlanesSse2(const uint16_t* heightMap, uint8_t* highlightPlane,
                      int32_t lightZTerm, int32_t lightX, int32_t lightY,
                      int32_t normalZSquared);
 #endif
+
+// The forms as the job holds them.
+using ShadePlanesForm = void (*)(const uint16_t* heightMap,
+                                 uint8_t* highlightPlane, uint8_t* shadowPlane,
+                                 int32_t rows, int32_t columns,
+                                 int32_t heightPitch, int32_t planePitch,
+                                 int32_t lightZTerm, int32_t lightX,
+                                 int32_t lightY, int32_t normalZSquared);

@@ -5,11 +5,13 @@
 // this build or this processor lacks is skipped, saying so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "blur/blur_passes.h"
+#include "blur/blur_run_order.h"
 #include "blur/blur_span_plan.h"
 #include "tests/support/kernel_check.h"
 
@@ -175,6 +177,16 @@ size_t ColumnMismatches(ColumnsFunction form, const Span& span, int32_t columns,
   return mismatches + scratch.SpoiltGuards();
 }
 
+std::vector<Form<BlurColumnStepsForm>> ColumnStepForms() {
+#if defined(__SSE2__)
+  return {{"Plain", BlurColumnStepsPlain, ""},
+          {"Sse2", BlurColumnStepsSse2, ""}};
+#else
+  return {{"Plain", BlurColumnStepsPlain, ""},
+          {"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
+#endif
+}
+
 class BlurRowsCheck : public testing::TestWithParam<Form<RowsFunction>> {};
 class BlurColumnsCheck : public testing::TestWithParam<Form<ColumnsFunction>> {
 };
@@ -273,6 +285,70 @@ TEST_P(BlurColumnsCheck, NothingToDoWritesNothing) {
   EXPECT_EQ(out, std::vector<uint16_t>(400, 7));
   EXPECT_EQ(scratch, std::vector<int32_t>(16, 99));
 }
+
+// The column pass run in pieces, cut at every step or at every few steps,
+// against the plain pass run whole: the same outputs, and nothing written
+// outside them. Each piece reads only the rows BlurSpanStepsWithin allows
+// for the rows before its end: the rows past them hold other values, which
+// change the outputs if a piece reads them.
+class BlurColumnStepsCheck
+    : public testing::TestWithParam<Form<BlurColumnStepsForm>> {};
+
+TEST_P(BlurColumnStepsCheck, PiecesWriteWhatTheWholePassWrites) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  std::mt19937 random(7105);
+  std::uniform_int_distribution<int32_t> height(0, 65280);
+  for (const int32_t r : {2, 3, 5, 8, 20, 50}) {
+    for (const int32_t length : {2 * r - 1, 2 * r, 2 * r + 1, 2 * r + 9, 97}) {
+      for (const Span& span : SpansFor(r, length)) {
+        const BlurSpanPlan plan = PlanOf(span);
+        const int32_t columns = 11;
+        const int32_t pitch = columns + kSlack;
+        std::vector<uint16_t> source(static_cast<size_t>(length) * pitch);
+        for (uint16_t& value : source) {
+          value = static_cast<uint16_t>(height(random));
+        }
+        const size_t outSize = static_cast<size_t>(span.Outputs()) * pitch;
+        GuardedBuffer<uint16_t> whole(outSize, kMark16);
+        std::vector<int32_t> wholeScratch(2 * columns);
+        BlurColumnsPlain(&plan, source.data(), whole.data(),
+                         wholeScratch.data(), columns, 2 * pitch, 2 * pitch,
+                         r * r);
+        const int32_t total = BlurSpanSteps(plan);
+        for (const int32_t piece : {1, 2, 3, 7, r, total}) {
+          GuardedBuffer<uint16_t> pieces(outSize, kMark16);
+          GuardedBuffer<int32_t> scratch(2 * columns, kMark32);
+          // The rows a piece may not read yet hold other values.
+          std::vector<uint16_t> rows(source.size(), 12345);
+          int32_t available = 0;
+          for (int32_t step = 0; step < total;) {
+            const int32_t end = step + piece < total ? step + piece : total;
+            // Rows are made available until the walk can reach `end`.
+            while (available < length &&
+                   BlurSpanStepsWithin(plan, available) < end) {
+              std::copy_n(
+                  source.begin() + static_cast<ptrdiff_t>(available) * pitch,
+                  pitch,
+                  rows.begin() + static_cast<ptrdiff_t>(available) * pitch);
+              ++available;
+            }
+            GetParam().function(&plan, step, end, rows.data(), pieces.data(),
+                                scratch.data(), columns, 2 * pitch, 2 * pitch,
+                                r * r);
+            step = end;
+          }
+          EXPECT_EQ(whole.Mismatches(pieces) + scratch.SpoiltGuards(), 0u)
+              << "r " << r << ", M " << length << ", o " << span.offset
+              << ", e " << span.endOffset << ", pieces of " << piece;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BlurColumnStepsCheck,
+                         testing::ValuesIn(ColumnStepForms()),
+                         kernel_check::FormName<BlurColumnStepsForm>);
 
 INSTANTIATE_TEST_SUITE_P(Forms, BlurRowsCheck, testing::ValuesIn(RowForms()),
                          kernel_check::FormName<RowsFunction>);

@@ -59,10 +59,7 @@ struct JobBuffers {
   HostHandle intermediateHandle;
   HostHandle heightHandle;
   HostHandle scratchHandle;
-  uint8_t* alphaMap;
-  uint16_t* intermediateMap;
-  uint16_t* heightMap;
-  int32_t* scratchRow;
+  BevelJobMaps maps;
 };
 
 // a + b as 32-bit numbers add, wrapping: a size no host sends turns into a
@@ -85,26 +82,26 @@ static HostError AllocJobBuffers(HostCallRecord* call, PluginReplyRecord* reply,
   if (error != kHostOk) {
     return error;
   }
-  buffers->alphaMap = static_cast<uint8_t*>(memory);
+  buffers->maps.alphaMap = static_cast<uint8_t*>(memory);
   error = AllocJobBuffer(call, reply, columns, rows, 2,
                          &buffers->intermediateHandle, &memory);
   if (error != kHostOk) {
     return error;
   }
-  buffers->intermediateMap = static_cast<uint16_t*>(memory);
+  buffers->maps.intermediateMap = static_cast<uint16_t*>(memory);
   error = AllocJobBuffer(call, reply, columns, rows, 2, &buffers->heightHandle,
                          &memory);
   if (error != kHostOk) {
     return error;
   }
-  buffers->heightMap = static_cast<uint16_t*>(memory);
+  buffers->maps.heightMap = static_cast<uint16_t*>(memory);
   const int32_t longest = w > h ? columns : rows;
   error = AllocJobBuffer(call, reply, WrappingSum(longest, longest), 1, 4,
                          &buffers->scratchHandle, &memory);
   if (error != kHostOk) {
     return error;
   }
-  buffers->scratchRow = static_cast<int32_t*>(memory);
+  buffers->maps.scratchRow = static_cast<int32_t*>(memory);
   return kHostOk;
 }
 
@@ -165,15 +162,15 @@ static JobPlan PlanJob(const BevelJob* job, const BevelKernels& kernels,
 // Shades plane rows first to end - 1 (height-map rows first on) into planes
 // of the given pitch.
 static void ShadeRows(const BevelKernels& kernels, const JobPlan& plan,
-                      const JobBuffers* buffers, uint8_t* highlightPlane,
+                      const BevelJobMaps* maps, uint8_t* highlightPlane,
                       uint8_t* shadowPlane, int32_t planePitch, int32_t first,
                       int32_t end) {
   const ptrdiff_t offset = static_cast<ptrdiff_t>(first) * planePitch;
-  kernels.shadePlanes(
-      buffers->heightMap + static_cast<ptrdiff_t>(first) * plan.w,
-      highlightPlane + offset, shadowPlane + offset, end - first, plan.w - 1,
-      2 * plan.w, planePitch, plan.light.lightZTerm, plan.light.lightX,
-      plan.light.lightY, plan.light.normalZSquared);
+  kernels.shadePlanes(maps->heightMap + static_cast<ptrdiff_t>(first) * plan.w,
+                      highlightPlane + offset, shadowPlane + offset,
+                      end - first, plan.w - 1, 2 * plan.w, planePitch,
+                      plan.light.lightZTerm, plan.light.lightX,
+                      plan.light.lightY, plan.light.normalZSquared);
 }
 
 // Each stage over the whole image in turn: the alpha map, the row pass, the
@@ -182,23 +179,23 @@ static void ShadeRows(const BevelKernels& kernels, const JobPlan& plan,
 // plane its first (w + 1)(h + 1) bytes, the highlight plane the next as
 // many, both of pitch w.
 static HostError RunJobStages(const BevelJob* job, const BevelKernels& kernels,
-                              const JobPlan& plan, const JobBuffers* buffers) {
+                              const JobPlan& plan, const BevelJobMaps* maps) {
   const int32_t w = plan.w;
   const int32_t h = plan.h;
-  kernels.extractAlpha(job->output, 0, h, buffers->alphaMap);
+  kernels.extractAlpha(job->output, 0, h, maps->alphaMap);
   if (plan.blurs) {
-    kernels.blurRows(&plan.rowPlan, buffers->alphaMap, buffers->intermediateMap,
+    kernels.blurRows(&plan.rowPlan, maps->alphaMap, maps->intermediateMap,
                      plan.lines, w, 2 * w, plan.divisor);
     kernels.blurColumns(&plan.columnPlan, 0, plan.columnSteps,
-                        buffers->intermediateMap, buffers->heightMap,
-                        buffers->scratchRow, plan.columns, 2 * w, 2 * w,
+                        maps->intermediateMap, maps->heightMap,
+                        maps->scratchRow, plan.columns, 2 * w, 2 * w,
                         plan.divisor);
   }
-  uint8_t* shadowPlane = reinterpret_cast<uint8_t*>(buffers->intermediateMap);
+  uint8_t* shadowPlane = reinterpret_cast<uint8_t*>(maps->intermediateMap);
   uint8_t* highlightPlane =
       shadowPlane + static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
   if (h > 1 && w > 1) {
-    ShadeRows(kernels, plan, buffers, highlightPlane, shadowPlane, w, 0, h - 1);
+    ShadeRows(kernels, plan, maps, highlightPlane, shadowPlane, w, 0, h - 1);
   }
   const uint8_t* plane = job->showHighlight ? highlightPlane : shadowPlane;
   plan.writeRows(plane, w, job->color, job->output, 0, h - 1);
@@ -218,11 +215,11 @@ static HostError RunJobStages(const BevelJob* job, const BevelKernels& kernels,
 // only once the column pass's trail tap has passed that row. Shading row i
 // reads height rows i to i + 2 and the first elements of row i + 3.
 static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
-                             const JobPlan& plan, const JobBuffers* buffers,
+                             const JobPlan& plan, const BevelJobMaps* maps,
                              int32_t bandRows) {
   const int32_t w = plan.w;
   const int32_t shadedRows = plan.h - 1;
-  uint8_t* shadowPlane = reinterpret_cast<uint8_t*>(buffers->intermediateMap);
+  uint8_t* shadowPlane = reinterpret_cast<uint8_t*>(maps->intermediateMap);
   uint8_t* highlightPlane = shadowPlane + w;
   const uint8_t* plane = job->showHighlight ? highlightPlane : shadowPlane;
   int32_t front = 0;   // alpha and intermediate rows 0 to front - 1 are done
@@ -232,10 +229,10 @@ static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
     if (front < plan.lines) {
       const int32_t next =
           plan.lines - front > bandRows ? front + bandRows : plan.lines;
-      kernels.extractAlpha(job->output, front, next, buffers->alphaMap);
+      kernels.extractAlpha(job->output, front, next, maps->alphaMap);
       kernels.blurRows(
-          &plan.rowPlan, buffers->alphaMap + static_cast<ptrdiff_t>(front) * w,
-          buffers->intermediateMap + static_cast<ptrdiff_t>(front) * w,
+          &plan.rowPlan, maps->alphaMap + static_cast<ptrdiff_t>(front) * w,
+          maps->intermediateMap + static_cast<ptrdiff_t>(front) * w,
           next - front, w, 2 * w, plan.divisor);
       front = next;
     }
@@ -243,10 +240,9 @@ static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
                               ? plan.columnSteps
                               : BlurSpanStepsWithin(plan.columnPlan, front);
     if (reach > steps) {
-      kernels.blurColumns(&plan.columnPlan, steps, reach,
-                          buffers->intermediateMap, buffers->heightMap,
-                          buffers->scratchRow, plan.columns, 2 * w, 2 * w,
-                          plan.divisor);
+      kernels.blurColumns(&plan.columnPlan, steps, reach, maps->intermediateMap,
+                          maps->heightMap, maps->scratchRow, plan.columns,
+                          2 * w, 2 * w, plan.divisor);
       steps = reach;
     }
     int32_t end = shadedRows;
@@ -256,8 +252,8 @@ static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
       end = end < shadedRows ? end : shadedRows;
     }
     if (end > shaded) {
-      ShadeRows(kernels, plan, buffers, highlightPlane, shadowPlane, 2 * w,
-                shaded, end);
+      ShadeRows(kernels, plan, maps, highlightPlane, shadowPlane, 2 * w, shaded,
+                end);
       plan.writeRows(plane, 2 * w, job->color, job->output, shaded, end);
       shaded = end;
     }
@@ -265,16 +261,17 @@ static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
   return FinishBevelLayer(job->output);
 }
 
-static HostError RunJob(const BevelJob* job, const JobBuffers* buffers,
-                        int32_t w, int32_t h) {
+HostError RunBevelJobOnMaps(const BevelJob* job, const BevelJobMaps* maps) {
+  const int32_t w = job->output->width;
+  const int32_t h = job->output->height;
   BevelKernels kernels;
   ChooseBevelKernels(job->kernelForm, &kernels);
   const JobPlan plan = PlanJob(job, kernels, w, h);
   const int32_t bandRows = job->bandRows == 0 ? kJobBandRows : job->bandRows;
   if (!plan.blurs || bandRows == kJobStageByStage) {
-    return RunJobStages(job, kernels, plan, buffers);
+    return RunJobStages(job, kernels, plan, maps);
   }
-  return RunJobBands(job, kernels, plan, buffers, bandRows);
+  return RunJobBands(job, kernels, plan, maps, bandRows);
 }
 
 HostError RenderBevelJob(HostCallRecord* call, const BevelJob* job) {
@@ -283,7 +280,7 @@ HostError RenderBevelJob(HostCallRecord* call, const BevelJob* job) {
   JobBuffers buffers = {};
   HostError error = AllocJobBuffers(call, job->reply, w, h, &buffers);
   if (error == kHostOk) {
-    error = RunJob(job, &buffers, w, h);
+    error = RunBevelJobOnMaps(job, &buffers.maps);
   }
   ReleaseJobBuffers(call, &buffers);
   return error;

@@ -38,6 +38,21 @@ struct BevelJob {
 // the stack: renders on several threads at once share nothing.
 HostError RenderBevelJob(HostCallRecord* call, const BevelJob* job);
 
+// The job's four buffers, as RenderBevelJob lays them out for a w x h
+// output: the alpha map, the intermediate map and the height map, each of
+// (w + 1) x (h + 1) elements used with a pitch of w, and the scratch row of
+// 2 max(w + 1, h + 1) elements; all zeroed.
+struct BevelJobMaps {
+  uint8_t* alphaMap;
+  uint16_t* intermediateMap;
+  uint16_t* heightMap;
+  int32_t* scratchRow;
+};
+
+// The job's stages on the caller's maps (RenderBevelJob's own work once its
+// buffers are taken; the benchmarks time it on theirs). Returns 0.
+HostError RunBevelJobOnMaps(const BevelJob* job, const BevelJobMaps* maps);
+
 // Asks the host for count x rows x elementSize bytes, stores the handle in
 // *handle at once (null when refused) and, when given, the locked memory,
 // zeroed in full, in *memory. A refused handle shows the out-of-memory

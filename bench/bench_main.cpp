@@ -57,7 +57,8 @@ const std::pair<Stage, const char*> kStages[] = {
 std::vector<std::pair<BevelKernels, std::string>> Forms() {
   std::vector<std::pair<BevelKernels, std::string>> forms;
   for (const auto& [form, name] : {std::pair{KernelForm::kPlain, "plain"},
-                                   std::pair{KernelForm::kSse2, "sse2"}}) {
+                                   std::pair{KernelForm::kSse2, "sse2"},
+                                   std::pair{KernelForm::kAvx2, "avx2"}}) {
     BevelKernels kernels;
     if (ChooseBevelKernels(form, &kernels)) {
       forms.emplace_back(kernels, name);

@@ -11,7 +11,9 @@
 
 // Which form of the kernels a job runs. kBest: the widest this build and
 // this processor run; the others force one form (the tests' switch).
-enum class KernelForm : int32_t { kBest = 0, kPlain = 1, kSse2 = 2 };
+// kAvx2 runs the AVX2 column pass and shading, and the SSE2 forms of the
+// other stages.
+enum class KernelForm : int32_t { kBest = 0, kPlain = 1, kSse2 = 2, kAvx2 = 3 };
 
 struct BevelKernels {
   KernelForm form;  // the form chosen, never kBest
@@ -24,5 +26,6 @@ struct BevelKernels {
 };
 
 // The kernels of `wanted` in *kernels. False, with the plain forms in
-// *kernels, when this build or this processor lacks that form.
+// *kernels, when this build or this processor lacks that form. Asks the
+// processor (cpuid and xgetbv) each time: a job calls it once.
 bool ChooseBevelKernels(KernelForm wanted, BevelKernels* kernels);

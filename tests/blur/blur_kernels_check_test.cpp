@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "blur/blur_passes.h"
+#include "blur/blur_passes_avx2.h"
 #include "blur/blur_run_order.h"
 #include "blur/blur_span_plan.h"
+#include "render/cpu_support.h"
 #include "tests/support/kernel_check.h"
 
 namespace {
@@ -41,9 +43,11 @@ std::vector<Form<RowsFunction>> RowForms() {
 
 std::vector<Form<ColumnsFunction>> ColumnForms() {
 #if defined(__SSE2__)
-  return {{"Sse2", BlurColumnsSse2, ""}};
+  return {{"Sse2", BlurColumnsSse2, ""},
+          {"Avx2", BlurColumnsAvx2, kernel_check::MissingAvx2()}};
 #else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
+  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
+          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
 #endif
 }
 
@@ -180,7 +184,8 @@ size_t ColumnMismatches(ColumnsFunction form, const Span& span, int32_t columns,
 std::vector<Form<BlurColumnStepsForm>> ColumnStepForms() {
 #if defined(__SSE2__)
   return {{"Plain", BlurColumnStepsPlain, ""},
-          {"Sse2", BlurColumnStepsSse2, ""}};
+          {"Sse2", BlurColumnStepsSse2, ""},
+          {"Avx2", BlurColumnStepsAvx2, kernel_check::MissingAvx2()}};
 #else
   return {{"Plain", BlurColumnStepsPlain, ""},
           {"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")}};

@@ -115,6 +115,8 @@ std::string FormName(KernelForm form) {
       return "Plain";
     case KernelForm::kSse2:
       return "Sse2";
+    case KernelForm::kAvx2:
+      return "Avx2";
     case KernelForm::kBest:
       return "Best";
   }
@@ -175,7 +177,7 @@ TEST_P(BandOrder, TheJobsOwnChoiceWritesTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, BandOrder,
                          testing::Values(KernelForm::kPlain, KernelForm::kSse2,
-                                         KernelForm::kBest),
+                                         KernelForm::kAvx2, KernelForm::kBest),
                          [](const testing::TestParamInfo<KernelForm>& form) {
                            return FormName(form.param);
                          });

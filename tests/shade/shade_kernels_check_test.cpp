@@ -11,8 +11,10 @@
 #include <random>
 #include <vector>
 
+#include "render/cpu_support.h"
 #include "shade/light_vector.h"
 #include "shade/shade_planes.h"
+#include "shade/shade_planes_avx2.h"
 #include "tests/support/kernel_check.h"
 
 namespace {
@@ -29,9 +31,11 @@ using ShadeFunction = void (*)(const uint16_t*, uint8_t*, uint8_t*, int32_t,
 
 std::vector<Form<ShadeFunction>> ShadeForms() {
 #if defined(__SSE2__)
-  return {{"Sse2", ShadePlanesSse2, ""}};
+  return {{"Sse2", ShadePlanesSse2, ""},
+          {"Avx2", ShadePlanesAvx2, kernel_check::MissingAvx2()}};
 #else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
+  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
+          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
 #endif
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "render/cpu_support.h"
+
 namespace kernel_check {
 
 // `size` elements between two guards of kGuardElements elements, all of
@@ -67,6 +69,14 @@ struct Form {
   Function function;
   std::string missing;
 };
+
+// Why the AVX2 forms cannot run here: empty where they can.
+inline std::string MissingAvx2() {
+  return CpuSupportsAvx2() ? std::string()
+                           : std::string(
+                                 "this processor or operating system "
+                                 "has no AVX2");
+}
 
 // A form shows as its name in the test's messages.
 template <typename Function>

@@ -8,6 +8,11 @@
 
 #include "blur/blur_span_plan.h"
 
+// The row pass two lines at a time (each half of the lanes on one line).
+void BlurRowsAvx2(const BlurSpanPlan* plan, const uint8_t* source,
+                  uint16_t* intermediate, int32_t lines, int32_t sourcePitch,
+                  int32_t intermediatePitch, int32_t divisor);
+
 // The column pass in pieces, as BlurColumnStepsPlain (blur_passes.h).
 void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
                          int32_t endStep, const uint16_t* intermediate,

@@ -28,6 +28,7 @@ bool ChooseBevelKernels(KernelForm wanted, BevelKernels* kernels) {
   if (CpuSupportsAvx2()) {
     *kernels = sse2;
     kernels->form = KernelForm::kAvx2;
+    kernels->blurRows = BlurRowsAvx2;
     kernels->blurColumns = BlurColumnStepsAvx2;
     kernels->shadePlanes = ShadePlanesAvx2;
     return true;

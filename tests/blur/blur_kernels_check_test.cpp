@@ -35,9 +35,11 @@ using ColumnsFunction = void (*)(const BlurSpanPlan*, const uint16_t*,
 
 std::vector<Form<RowsFunction>> RowForms() {
 #if defined(__SSE2__)
-  return {{"Sse2", BlurRowsSse2, ""}};
+  return {{"Sse2", BlurRowsSse2, ""},
+          {"Avx2", BlurRowsAvx2, kernel_check::MissingAvx2()}};
 #else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
+  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
+          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
 #endif
 }
 

@@ -9,9 +9,13 @@
 #include "host/host_records.h"
 #include "render/bevel_kernels.h"
 
-// The rows a band of the job takes through every stage in turn (see
-// RunJobBands), and the value of BevelJob::bandRows that runs each stage over
-// the whole image instead.
+// The rows a band of the job takes through every stage in turn, and the value
+// of BevelJob::bandRows that runs each stage over the whole image instead.
+// Bands of 4 to 128 rows were measured (bevel_bench, bands:N) at 1920 x 1080
+// and 3840 x 2160, Blur 5 and 20, on the 64-bit and the 32-bit build: 32 was
+// the fastest, or within the machine's noise of it, in six of the eight
+// cases. A band's maps (about 0.6 MB at 3840 wide, Blur 5) stay within a
+// core's second-level cache.
 constexpr int32_t kJobBandRows = 32;
 constexpr int32_t kJobStageByStage = -1;
 

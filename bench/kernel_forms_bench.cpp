@@ -8,15 +8,25 @@
 //                                two timed together, with each one's own
 //                                milliseconds (columns_ms, shade_ms), to see
 //                                what the column pass's form does to the
-//                                shading that follows it.
+//                                shading that follows it;
+//   forms/after/SHADE/...        the same, the column pass's form taking
+//                                turns from one round to the next, so that
+//                                drift on a shared machine moves both
+//                                alike: the median shading milliseconds
+//                                after each form (after_sse2_ms,
+//                                after_avx2_ms), their ratio, and the same
+//                                with a pause of `pause_us` between the
+//                                passes (paused_ratio).
 // The AVX2 forms are skipped where the processor lacks AVX2. Pin it to one
 // core for steady figures: taskset -c 2 build/release/bench/kernel_forms_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "bench/job_stages.h"
 #include "blur/blur_passes.h"
@@ -145,6 +155,58 @@ void Pair(benchmark::State& state, Config config, Form columns, Form shade) {
   state.counters["shade_ms"] = 1000.0 * shadeSeconds / n;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// One round: the row pass and the column pass of the given form untimed, a
+// pause of `pause` (none when zero), then the shading's seconds.
+double ShadeSecondsAfter(JobStages& job, Form columns, Form shade,
+                         std::chrono::microseconds pause) {
+  using Clock = std::chrono::steady_clock;
+  job.Run(Stage::kRows, Kernels::kOptimised);
+  RunColumns(job, columns);
+  benchmark::ClobberMemory();
+  const auto paused = Clock::now();
+  while (Clock::now() - paused < pause) {
+  }
+  const auto start = Clock::now();
+  RunShade(job, shade);
+  benchmark::ClobberMemory();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void After(benchmark::State& state, Config config, Form shade) {
+  if (Unsupported(state, Form::kAvx2, shade)) {
+    return;
+  }
+  JobStages& job = JobFor(config);
+  job.RunBefore(Stage::kColumns);
+  const std::chrono::microseconds pause(2000);
+  std::vector<double> afterSse2, afterAvx2, pausedSse2, pausedAvx2;
+  for (auto _ : state) {
+    const double a = ShadeSecondsAfter(job, Form::kSse2, shade, {});
+    const double b = ShadeSecondsAfter(job, Form::kAvx2, shade, {});
+    const double c = ShadeSecondsAfter(job, Form::kSse2, shade, pause);
+    const double d = ShadeSecondsAfter(job, Form::kAvx2, shade, pause);
+    afterSse2.push_back(a);
+    afterAvx2.push_back(b);
+    pausedSse2.push_back(c);
+    pausedAvx2.push_back(d);
+    state.SetIterationTime(a + b + c + d);
+  }
+  const double sse2 = Median(afterSse2);
+  const double avx2 = Median(afterAvx2);
+  state.counters["after_sse2_ms"] = 1000.0 * sse2;
+  state.counters["after_avx2_ms"] = 1000.0 * avx2;
+  state.counters["ratio"] = sse2 > 0.0 ? avx2 / sse2 : 0.0;
+  state.counters["pause_us"] = static_cast<double>(pause.count());
+  const double paused = Median(pausedSse2);
+  state.counters["paused_ratio"] =
+      paused > 0.0 ? Median(pausedAvx2) / paused : 0.0;
+}
+
 void RegisterAll() {
   for (const Config config : {Config{1920, 1080, 5}, Config{1920, 1080, 20},
                               Config{3840, 2160, 5}, Config{3840, 2160, 20}}) {
@@ -173,6 +235,15 @@ void RegisterAll() {
           Pair, config, columns, shade)
           ->Unit(benchmark::kMillisecond)
           ->UseManualTime();
+    }
+    for (const Form shade : {Form::kSse2, Form::kAvx2}) {
+      benchmark::RegisterBenchmark(
+          ("forms/after/" + std::string(FormName(shade)) + "/" + config.Name())
+              .c_str(),
+          After, config, shade)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->MinTime(1.0);
     }
   }
 }

@@ -264,10 +264,10 @@ void ColumnLanesIdle(ColumnLanes* walk, int32_t count) {
 }
 
 template <typename Heights>
-void RunColumns(const BlurSpanPlan& plan, ColumnLanes* walk,
-                const Heights& heights) {
-  RunBlurSpanPlan(
-      plan,
+void RunColumns(const BlurSpanPlan& plan, int32_t firstStep, int32_t endStep,
+                ColumnLanes* walk, const Heights& heights) {
+  RunBlurSpanPlanSteps(
+      plan, firstStep, endStep,
       [walk, &heights](auto kind, int32_t count) {
         using Kind = decltype(kind);
         ColumnLanesRun<Kind::kLead, Kind::kMid, Kind::kTrail, Kind::kWrite>(
@@ -278,56 +278,82 @@ void RunColumns(const BlurSpanPlan& plan, ColumnLanes* walk,
 
 }  // namespace
 
-void BlurColumnsAvx2(const BlurSpanPlan* plan, const uint16_t* intermediate,
-                     uint16_t* destination, int32_t* scratchRow,
-                     int32_t columns, int32_t intermediatePitch,
-                     int32_t destinationPitch, int32_t divisor) {
+void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
+                         int32_t endStep, const uint16_t* intermediate,
+                         uint16_t* destination, int32_t* scratchRow,
+                         int32_t columns, int32_t intermediatePitch,
+                         int32_t destinationPitch, int32_t divisor) {
   // The lanes divide by r^2 of 4 or more; anything smaller goes plain.
   if (divisor < 2) {
-    BlurColumnsPlain(plan, intermediate, destination, scratchRow, columns,
-                     intermediatePitch, destinationPitch, divisor);
+    BlurColumnStepsPlain(plan, firstStep, endStep, intermediate, destination,
+                         scratchRow, columns, intermediatePitch,
+                         destinationPitch, divisor);
     return;
   }
   if (columns <= 0 || scratchRow == nullptr) {
     return;
   }
-  for (int32_t i = 0; i < 2 * columns; ++i) {
-    scratchRow[i] = 0;
+  if (firstStep <= 0) {
+    for (int32_t i = 0; i < 2 * columns; ++i) {
+      scratchRow[i] = 0;
+    }
   }
   // The 16-bit pitches in elements; an odd byte pitch loses its last byte.
+  const ptrdiff_t sourcePitch = intermediatePitch >> 1;
+  const ptrdiff_t outPitch = destinationPitch >> 1;
+  const BlurSpanPosition at = BlurSpanPositionAfter(*plan, firstStep);
   ColumnLanes walk{intermediate,
                    destination,
                    scratchRow,
                    scratchRow + columns,
                    columns,
                    columns & ~15,
-                   intermediatePitch >> 1,
-                   destinationPitch >> 1,
-                   0,
-                   0,
-                   0,
-                   0};
+                   sourcePitch,
+                   outPitch,
+                   at.lead * sourcePitch,
+                   at.mid * sourcePitch,
+                   at.trail * sourcePitch,
+                   at.out * outPitch};
   // Only a narrow plan tells its radius, and so bounds S2 by 65535 r^2.
   const int32_t radius = plan->wide ? 0 : plan->skipLeadMid + plan->outLeadMid;
   if (divisor <= kMaxSquareDivisor && divisor == radius * radius) {
     if (divisor > 256) {
-      RunColumns(*plan, &walk,
+      RunColumns(*plan, firstStep, endStep, &walk,
                  SquareHeights<true>{_mm256_set1_epi32(
                      static_cast<int32_t>(SquareMultiplier(divisor, 8)))});
     } else {
-      RunColumns(*plan, &walk,
+      RunColumns(*plan, firstStep, endStep, &walk,
                  SquareHeights<false>{_mm256_set1_epi32(
                      static_cast<int32_t>(SquareMultiplier(divisor, 0)))});
     }
   } else {
     const ReciprocalDivisor reciprocal = PrepareReciprocalDivisor(divisor);
-    RunColumns(*plan, &walk,
+    RunColumns(*plan, firstStep, endStep, &walk,
                ReciprocalHeights{_mm256_set1_epi32(reciprocal.multiplier),
                                  _mm_cvtsi32_si128(reciprocal.shift)});
   }
 }
 
+void BlurColumnsAvx2(const BlurSpanPlan* plan, const uint16_t* intermediate,
+                     uint16_t* destination, int32_t* scratchRow,
+                     int32_t columns, int32_t intermediatePitch,
+                     int32_t destinationPitch, int32_t divisor) {
+  BlurColumnStepsAvx2(plan, 0, BlurSpanSteps(*plan), intermediate, destination,
+                      scratchRow, columns, intermediatePitch, destinationPitch,
+                      divisor);
+}
+
 #else  // no AVX2 target: the plain pass
+
+void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
+                         int32_t endStep, const uint16_t* intermediate,
+                         uint16_t* destination, int32_t* scratchRow,
+                         int32_t columns, int32_t intermediatePitch,
+                         int32_t destinationPitch, int32_t divisor) {
+  BlurColumnStepsPlain(plan, firstStep, endStep, intermediate, destination,
+                       scratchRow, columns, intermediatePitch, destinationPitch,
+                       divisor);
+}
 
 void BlurColumnsAvx2(const BlurSpanPlan* plan, const uint16_t* intermediate,
                      uint16_t* destination, int32_t* scratchRow,

@@ -1,6 +1,6 @@
 // The AVX2 forms of the blur passes: the same contract and the same bytes as
 // the plain forms of blur_passes.h. Their code uses 256-bit instructions, so
-// they may run only where CpuSupportsAvx2() (cpu/cpu_support.h) is true; a
+// they may run only where CpuSupportsAvx2() (render/cpu_support.h) is true; a
 // build whose compiler cannot target AVX2 makes them the plain forms.
 #pragma once
 
@@ -8,6 +8,12 @@
 
 #include "blur/blur_span_plan.h"
 
+// The column pass in pieces, as BlurColumnStepsPlain (blur_passes.h).
+void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
+                         int32_t endStep, const uint16_t* intermediate,
+                         uint16_t* destination, int32_t* scratchRow,
+                         int32_t columns, int32_t intermediatePitch,
+                         int32_t destinationPitch, int32_t divisor);
 void BlurColumnsAvx2(const BlurSpanPlan* plan, const uint16_t* intermediate,
                      uint16_t* destination, int32_t* scratchRow,
                      int32_t columns, int32_t intermediatePitch,

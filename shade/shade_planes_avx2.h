@@ -1,6 +1,6 @@
 // The AVX2 form of the shading loop: the same contract and the same bytes as
 // ShadePlanesPlain (shade_planes.h). Its code uses 256-bit instructions, so
-// it may run only where CpuSupportsAvx2() (cpu/cpu_support.h) is true; a
+// it may run only where CpuSupportsAvx2() (render/cpu_support.h) is true; a
 // build whose compiler cannot target AVX2 makes it the plain loop.
 #pragma once
 

@@ -14,7 +14,7 @@
 #include "blur/blur_passes.h"
 #include "blur/blur_passes_avx2.h"
 #include "blur/blur_span_plan.h"
-#include "cpu/cpu_support.h"
+#include "render/cpu_support.h"
 
 namespace {
 

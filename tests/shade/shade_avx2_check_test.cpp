@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu/cpu_support.h"
+#include "render/cpu_support.h"
 #include "shade/light_vector.h"
 #include "shade/shade_planes.h"
 #include "shade/shade_planes_avx2.h"

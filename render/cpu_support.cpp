@@ -1,4 +1,4 @@
-#include "cpu/cpu_support.h"
+#include "render/cpu_support.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>

@@ -1,6 +1,6 @@
 // The AVX2 decision from the processor's feature words, and the words this
 // machine reports against the compiler's own reading of them.
-#include "cpu/cpu_support.h"
+#include "render/cpu_support.h"
 
 #include <gtest/gtest.h>
 

@@ -167,6 +167,49 @@ inline void BlockStep(const Heights& heights, int32_t* slopes, int32_t* sums,
   }
 }
 
+// kRows like steps of one block of sixteen columns, down rows one pitch
+// apart from lead, mid, trail and out, with S1 and S2 kept in registers
+// between them: the scratch row is read and written once for all kRows.
+template <bool kLead, bool kMid, bool kTrail, bool kWrite, int32_t kRows,
+          typename Heights>
+inline void BlockSteps(const Heights& heights, int32_t* slopes, int32_t* sums,
+                       const uint16_t* lead, const uint16_t* mid,
+                       const uint16_t* trail, uint16_t* out,
+                       ptrdiff_t sourcePitch, ptrdiff_t outPitch) {
+  __m256i slopeLow = Load(slopes);
+  __m256i slopeHigh = Load(slopes + 8);
+  __m256i sumLow = Load(sums);
+  __m256i sumHigh = Load(sums + 8);
+  for (int32_t k = 0; k < kRows; ++k) {
+    __m256i low;
+    __m256i high;
+    if constexpr (kLead) {
+      Widen(lead + k * sourcePitch, &low, &high);
+      slopeLow = _mm256_add_epi32(slopeLow, low);
+      slopeHigh = _mm256_add_epi32(slopeHigh, high);
+    }
+    if constexpr (kMid) {
+      Widen(mid + k * sourcePitch, &low, &high);
+      slopeLow = _mm256_sub_epi32(slopeLow, _mm256_add_epi32(low, low));
+      slopeHigh = _mm256_sub_epi32(slopeHigh, _mm256_add_epi32(high, high));
+    }
+    if constexpr (kTrail) {
+      Widen(trail + k * sourcePitch, &low, &high);
+      slopeLow = _mm256_add_epi32(slopeLow, low);
+      slopeHigh = _mm256_add_epi32(slopeHigh, high);
+    }
+    sumLow = _mm256_add_epi32(sumLow, slopeLow);
+    sumHigh = _mm256_add_epi32(sumHigh, slopeHigh);
+    if constexpr (kWrite) {
+      Store(out + k * outPitch, heights(sumLow, sumHigh));
+    }
+  }
+  Store(slopes, slopeLow);
+  Store(slopes + 8, slopeHigh);
+  Store(sums, sumLow);
+  Store(sums + 8, sumHigh);
+}
+
 // Where column c of a block sits in the widened order.
 constexpr int32_t WidenedPosition(int32_t c) {
   return (c & 3) | ((c & 4) << 1) | ((c & 8) >> 1);
@@ -228,9 +271,54 @@ inline void ColumnLanesStep(const ColumnLanes& walk, const Heights& heights,
 
 // One run of `count` like steps over all columns, row by row. A tap's row
 // pointer is formed only while the tap is inside, as in the plain pass.
+// Steps go kStepRows at a time where the run has them, each block taking
+// all of them at once; a step's rows are the same either way. Four rows
+// measured faster with sixteen vector registers (1.3 to 1.5 times at 4K),
+// and slower with the eight of a 32-bit build, which keeps one.
+#if defined(__i386__)
+constexpr int32_t kStepRows = 1;
+#else
+constexpr int32_t kStepRows = 4;
+#endif
+
 template <bool kLead, bool kMid, bool kTrail, bool kWrite, typename Heights>
 void ColumnLanesRun(ColumnLanes* walk, const Heights& heights, int32_t count) {
-  for (int32_t step = 0; step < count; ++step) {
+  int32_t step = 0;
+  for (; step + kStepRows <= count; step += kStepRows) {
+    const uint16_t* lead = kLead ? walk->source + walk->lead : nullptr;
+    const uint16_t* mid = kMid ? walk->source + walk->mid : nullptr;
+    const uint16_t* trail = kTrail ? walk->source + walk->trail : nullptr;
+    uint16_t* out = kWrite ? walk->destination + walk->out : nullptr;
+    for (int32_t j = 0; j < walk->blocked; j += 16) {
+      BlockSteps<kLead, kMid, kTrail, kWrite, kStepRows>(
+          heights, walk->slopes + j, walk->sums + j, kLead ? lead + j : nullptr,
+          kMid ? mid + j : nullptr, kTrail ? trail + j : nullptr,
+          kWrite ? out + j : nullptr, walk->sourcePitch,
+          walk->destinationPitch);
+    }
+    if (walk->blocked < walk->columns) {
+      for (int32_t k = 0; k < kStepRows; ++k) {
+        TailStep<kLead, kMid, kTrail, kWrite>(
+            *walk, heights, kLead ? lead + k * walk->sourcePitch : nullptr,
+            kMid ? mid + k * walk->sourcePitch : nullptr,
+            kTrail ? trail + k * walk->sourcePitch : nullptr,
+            kWrite ? out + k * walk->destinationPitch : nullptr);
+      }
+    }
+    if constexpr (kLead) {
+      walk->lead += kStepRows * walk->sourcePitch;
+    }
+    if constexpr (kMid) {
+      walk->mid += kStepRows * walk->sourcePitch;
+    }
+    if constexpr (kTrail) {
+      walk->trail += kStepRows * walk->sourcePitch;
+    }
+    if constexpr (kWrite) {
+      walk->out += kStepRows * walk->destinationPitch;
+    }
+  }
+  for (; step < count; ++step) {
     const uint16_t* lead = kLead ? walk->source + walk->lead : nullptr;
     const uint16_t* mid = kMid ? walk->source + walk->mid : nullptr;
     const uint16_t* trail = kTrail ? walk->source + walk->trail : nullptr;

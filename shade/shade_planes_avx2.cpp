@@ -1,9 +1,9 @@
 // The shading loop sixteen windows at a time in 256-bit lanes. This file
 // alone is compiled for AVX2. Everything in it has internal linkage, and it
-// calls only functions defined elsewhere (the plain loop for each row's last
-// columns, the estimate's preparation), never an inline function of a shared
-// header: a copy of one compiled here would carry 256-bit instructions, and
-// the linker could keep that copy for every caller.
+// calls only functions defined elsewhere (the estimate's preparation; the
+// plain loop where the compiler has no AVX2), never an inline function of a
+// shared header: a copy of one compiled here would carry 256-bit instructions,
+// and the linker could keep that copy for every caller.
 #include "shade/shade_planes_avx2.h"
 
 #include <cstddef>
@@ -223,17 +223,42 @@ inline bool ShadeSixteen(const SixteenWindows& w, const Lights& light,
   return _mm256_movemask_epi8(_mm256_and_si256(flatLow, flatHigh)) != -1;
 }
 
-// Every row, sixteen windows at a time, and its last 0 to 15 through the
-// plain loop. A block reads columns j to j + 17, within the loop's reach of
-// columns + 1 for j + 16 <= columns. The flat test as in the SSE2 loop: only
-// after a block with no sloped window, and after a uniform block only on the
+// A row's last 1 to 15 windows: the elements they read (columns j to
+// j + count + 1 of the three rows) copied into a block of sixteen windows on
+// the stack, each row continued by its last element, shaded there, and the
+// first `count` of each plane copied out. The windows past the count read
+// heights like any others and are dropped. The tail stays in 256-bit code:
+// in a 32-bit build, legacy SSE code run after it would run slower.
+template <bool kFlatSettles>
+void ShadeTail(const SixteenWindows& w, int32_t count, const Lights& light,
+               const Estimate& estimate, uint8_t* highlight, uint8_t* shadow) {
+  uint16_t rows[3][18];
+  const uint16_t* const from[3] = {w.top, w.middle, w.bottom};
+  for (int32_t r = 0; r < 3; ++r) {
+    for (int32_t k = 0; k < 18; ++k) {
+      rows[r][k] = from[r][k < count + 2 ? k : count + 1];
+    }
+  }
+  uint8_t highlights[16];
+  uint8_t shadows[16];
+  ShadeSixteen<kFlatSettles>({rows[0], rows[1], rows[2]}, light, estimate,
+                             highlights, shadows);
+  for (int32_t k = 0; k < count; ++k) {
+    highlight[k] = highlights[k];
+    shadow[k] = shadows[k];
+  }
+}
+
+// Every row, sixteen windows at a time, and its last 0 to 15 as a tail. A
+// block reads columns j to j + 17, within the loop's reach of columns + 1
+// for j + 16 <= columns. The flat test as in the SSE2 loop: only after a
+// block with no sloped window, and after a uniform block only on the
 // columns it did not cover.
 template <bool kFlatSettles>
 void ShadeRows(const uint16_t* heightMap, uint8_t* highlightPlane,
                uint8_t* shadowPlane, int32_t rows, int32_t columns,
                int32_t heightPitch, int32_t planePitch, const Lights& light,
-               const Estimate& estimate, int32_t lightZTerm, int32_t lightX,
-               int32_t lightY, int32_t normalZSquared) {
+               const Estimate& estimate) {
   const ptrdiff_t heightStep = heightPitch / 2;
   const __m128i nothing = _mm_setzero_si128();
   for (int32_t i = 0; i < rows; ++i) {
@@ -261,9 +286,8 @@ void ShadeRows(const uint16_t* heightMap, uint8_t* highlightPlane,
       }
     }
     if (j < columns) {
-      ShadePlanesPlain(top + j, highlight + j, shadow + j, 1, columns - j,
-                       heightPitch, planePitch, lightZTerm, lightX, lightY,
-                       normalZSquared);
+      ShadeTail<kFlatSettles>({top + j, middle + j, bottom + j}, columns - j,
+                              light, estimate, highlight + j, shadow + j);
     }
   }
 }
@@ -293,12 +317,10 @@ void ShadePlanesAvx2(const uint16_t* heightMap, uint8_t* highlightPlane,
                              _mm256_set1_ps(scalars.margin)};
   if (scalars.usable && scalars.flatSettles) {
     ShadeRows<true>(heightMap, highlightPlane, shadowPlane, rows, columns,
-                    heightPitch, planePitch, light, estimate, lightZTerm,
-                    lightX, lightY, normalZSquared);
+                    heightPitch, planePitch, light, estimate);
   } else {
     ShadeRows<false>(heightMap, highlightPlane, shadowPlane, rows, columns,
-                     heightPitch, planePitch, light, estimate, lightZTerm,
-                     lightX, lightY, normalZSquared);
+                     heightPitch, planePitch, light, estimate);
   }
 }
 

@@ -28,9 +28,12 @@ bool ChooseBevelKernels(KernelForm wanted, BevelKernels* kernels) {
   if (CpuSupportsAvx2()) {
     *kernels = sse2;
     kernels->form = KernelForm::kAvx2;
+    kernels->extractAlpha = ExtractAlphaRowsAvx2;
     kernels->blurRows = BlurRowsAvx2;
     kernels->blurColumns = BlurColumnStepsAvx2;
     kernels->shadePlanes = ShadePlanesAvx2;
+    kernels->writeRows = WriteBevelRowsAvx2;
+    kernels->writeRowsStreaming = WriteBevelRowsStreamingAvx2;
     return true;
   }
   if (wanted == KernelForm::kBest) {

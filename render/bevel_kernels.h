@@ -11,8 +11,8 @@
 
 // Which form of the kernels a job runs. kBest: the widest this build and
 // this processor run; the others force one form (the tests' switch).
-// kAvx2 runs the AVX2 row pass, column pass and shading, and the SSE2 forms
-// of the job's own two kernels.
+// kAvx2 runs the AVX2 row pass, column pass and shading, and the job's own
+// two kernels compiled for AVX2: no stage returns to legacy SSE encoding.
 enum class KernelForm : int32_t { kBest = 0, kPlain = 1, kSse2 = 2, kAvx2 = 3 };
 
 struct BevelKernels {

@@ -26,6 +26,11 @@ HostError ExtractAlphaRowsSse2(const LayerImage* image, int32_t firstRow,
                                int32_t endRow, uint8_t* alphaMap);
 #endif
 
+// The same in VEX encoding, for a render whose other stages run AVX2 code;
+// they may run only where CpuSupportsAvx2() (render/cpu_support.h) is true.
+HostError ExtractAlphaRowsAvx2(const LayerImage* image, int32_t firstRow,
+                               int32_t endRow, uint8_t* alphaMap);
+
 // Rows firstRow to endRow - 1 of the output (width w), none of them its last
 // row: pixel (x, y) for x < w - 1 takes the colour's red, green and blue and
 // alpha plane[y * planePitch + x]; pixel (w - 1, y) gets alpha 0 and keeps
@@ -52,6 +57,12 @@ HostError WriteBevelRowsStreamingSse2(const uint8_t* plane, int32_t planePitch,
                                       const Pixel8* color, LayerImage* output,
                                       int32_t firstRow, int32_t endRow);
 #endif
+HostError WriteBevelRowsAvx2(const uint8_t* plane, int32_t planePitch,
+                             const Pixel8* color, LayerImage* output,
+                             int32_t firstRow, int32_t endRow);
+HostError WriteBevelRowsStreamingAvx2(const uint8_t* plane, int32_t planePitch,
+                                      const Pixel8* color, LayerImage* output,
+                                      int32_t firstRow, int32_t endRow);
 
 // The output's last row: every pixel's alpha 0, its colour bytes kept.
 // Returns 0; an empty image is left alone.

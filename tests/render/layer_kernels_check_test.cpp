@@ -26,19 +26,26 @@ constexpr uint8_t kMark = 0xA5;
 
 std::vector<Form<ExtractAlphaRowsForm>> AlphaForms() {
 #if defined(__SSE2__)
-  return {{"Sse2", ExtractAlphaRowsSse2, ""}};
+  return {{"Sse2", ExtractAlphaRowsSse2, ""},
+          {"Avx2", ExtractAlphaRowsAvx2, kernel_check::MissingAvx2()}};
 #else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
+  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
+          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
 #endif
 }
 
 std::vector<Form<WriteBevelRowsForm>> WriteForms() {
 #if defined(__SSE2__)
   return {{"Sse2", WriteBevelRowsSse2, ""},
-          {"StreamingSse2", WriteBevelRowsStreamingSse2, ""}};
+          {"StreamingSse2", WriteBevelRowsStreamingSse2, ""},
+          {"Avx2", WriteBevelRowsAvx2, kernel_check::MissingAvx2()},
+          {"StreamingAvx2", WriteBevelRowsStreamingAvx2,
+           kernel_check::MissingAvx2()}};
 #else
   return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"StreamingSse2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
+          {"StreamingSse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
+          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")},
+          {"StreamingAvx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
 #endif
 }
 

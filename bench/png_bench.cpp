@@ -18,7 +18,8 @@
 
 #include "bench/silhouette.h"
 #include "devhost/core/dev_host.h"
-#include "devhost/tool/png_file.h"
+#include "devhost/tool/io/png_codec.h"
+#include "devhost/tool/io/png_output.h"
 #include "host/plugin_main.h"
 
 namespace bench {

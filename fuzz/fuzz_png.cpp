@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/tool/png_file.h"
+#include "devhost/tool/io/png_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr uint64_t kLargestPixels = uint64_t{1} << 20;

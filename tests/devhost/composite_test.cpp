@@ -3,14 +3,17 @@
 // nearest byte at the end; a few pixels worked by hand; the opacity, the
 // backgrounds, the order of the layers, the side-by-side row and the layer
 // reduction of --scale.
-#include "devhost/tool/composite.h"
+#include "devhost/tool/image/composite.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "devhost/tool/scale_layer.h"
+#include "devhost/tool/image/blend.h"
+#include "devhost/tool/image/scale_layer.h"
+#include "devhost/tool/image/tiles.h"
+#include "devhost/tool/options/composite_options.h"
 
 namespace {
 

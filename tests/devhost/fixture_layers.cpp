@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "devhost/tool/demo_layer.h"
+#include "devhost/tool/image/demo_layer.h"
 #include "host/plugin_main.h"
 
 namespace devhost_test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "devhost/core/dev_host.h"
-#include "devhost/tool/param_options.h"
+#include "devhost/tool/options/effect_options.h"
 
 namespace devhost_test {
 

@@ -1,8 +1,6 @@
 // The effect options: their text turned into Fixed numbers, colours, ratios
 // and choices, and checked against what the plug-in declared at parameter
 // setup (with the real plug-in linked in, and with its records altered).
-#include "devhost/tool/param_options.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "devhost/tool/options/choice_words.h"
+#include "devhost/tool/options/effect_options.h"
+#include "devhost/tool/options/value_text.h"
 #include "host/plugin_main.h"
 #include "tests/devhost/clean_accounts.h"
 

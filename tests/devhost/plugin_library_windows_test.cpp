@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "devhost/core/dev_host.h"
-#include "devhost/tool/platform.h"
+#include "devhost/tool/platform/platform.h"
 #include "tests/devhost/fake_plugin_windows_modes.h"
 
 namespace {

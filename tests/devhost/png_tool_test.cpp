@@ -14,9 +14,11 @@
 #include <random>
 #include <set>
 
-#include "devhost/tool/composite.h"
-#include "devhost/tool/demo_layer.h"
-#include "devhost/tool/scale_layer.h"
+#include "devhost/tool/image/composite.h"
+#include "devhost/tool/image/demo_layer.h"
+#include "devhost/tool/image/scale_layer.h"
+#include "devhost/tool/image/tiles.h"
+#include "devhost/tool/options/composite_options.h"
 #include "host/plugin_main.h"
 #include "tests/devhost/clean_accounts.h"
 #include "tests/devhost/fixture_layers.h"

@@ -1,13 +1,12 @@
 // The preview's composition against a plain reference: each layer drawn
 // over the picture so far by the straight-alpha 'over' of an opaque
 // picture, in doubles rounded to the nearest byte; and the demo layer.
-#include "devhost/tool/preview.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "devhost/tool/demo_layer.h"
+#include "devhost/tool/image/composite.h"
+#include "devhost/tool/image/demo_layer.h"
 #include "tests/devhost/fixture_layers.h"
 
 namespace {

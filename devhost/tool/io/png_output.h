@@ -1,0 +1,42 @@
+// A PNG written where a command's output goes: a file, replaced safely, or
+// standard output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "devhost/core/dev_host.h"
+#include "devhost/tool/io/pending_file.h"
+#include "devhost/tool/io/png_codec.h"
+
+namespace devhost {
+
+// The image encoded (the plug-in's bytes as they are), with running out of
+// memory reported in *why as a file that cannot be written. Empty with *why
+// on failure.
+std::vector<unsigned char> EncodeForWriting(const Image& image,
+                                            const PngNotes& notes,
+                                            std::string* why);
+
+// The image as an RGBA PNG at `path`, prepared and committed in one; the
+// path "-" is standard output. False with *why.
+bool WritePng(const std::string& path, const Image& image,
+              const PngNotes& notes, std::string* why);
+
+// What every output carries: the layer's place and the settings.
+PngNotes NotesFor(int32_t layerX, int32_t layerY, const std::string& settings);
+
+// "W x H".
+std::string SizeText(const Image& image);
+
+// "wrote PATH (W x H, layer at X,Y)".
+std::string WroteText(const std::string& path, const Image& image,
+                      const PngNotes& notes);
+
+// WritePng, then the wrote line on standard output (unless the file went
+// there). kExitDone, or kExitUsage after its report.
+int WriteOutput(const std::string& path, const Image& image,
+                const PngNotes& notes);
+
+}  // namespace devhost

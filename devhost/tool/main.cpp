@@ -1,0 +1,46 @@
+// devhost: loads the effect as the host does and runs its commands.
+//   devhost about                   the about text
+//   devhost info                    the parameters as the plug-in declared
+//   devhost render IN OUT [opts]    one layer through the plug-in
+//   devhost preview IN OUT [opts]   the layer with both sides of the relief
+//   devhost composite IN OUT [opts] the finished bevel over a background
+//   devhost sheet IN OUT --vary NAME=V1,V2,... [opts]
+//   devhost batch IN... --out-dir DIR [opts]
+//   devhost demo [DIR]              the built-in layer, its bevel, preview
+//   devhost --version
+// The commands are the rows of the command table (commands/command.h); the
+// PNG commands are built with DEVHOST_PNG_COMMANDS. Exit codes: see
+// kExitCodesText.
+#include <memory>
+#include <string>
+
+#include "devhost/tool/cli/app.h"
+#include "devhost/tool/cli/first_look.h"
+#include "devhost/tool/cli/help_text.h"
+#include "devhost/tool/cli/usage_errors.h"
+#include "devhost/tool/commands/command.h"
+#include "devhost/tool/commands/version.h"
+#include "devhost/tool/platform/heap.h"
+#include "devhost/tool/platform/platform.h"
+
+int main(int argc, char** argv) {
+  devhost::PrepareHeap();
+  const devhost::FirstLook look = devhost::LookAt(argc, argv);
+  if (!look.twice.empty()) {
+    return devhost::UsageFailure(
+        look.twice + ": given twice; give each option once", look.command);
+  }
+  const std::string pluginPath =
+      look.pluginPath.empty() ? devhost::DefaultPluginPath() : look.pluginPath;
+  if (look.version) {
+    return devhost::RunVersion(pluginPath);
+  }
+  // The declared parameters are loaded only for the help texts.
+  std::unique_ptr<devhost::DeclaredForHelp> forHelp;
+  if (look.help) {
+    forHelp = std::make_unique<devhost::DeclaredForHelp>(pluginPath);
+  }
+  devhost::CommandLine line(devhost::CommandTable(),
+                            forHelp ? forHelp->Declared() : nullptr);
+  return line.Run(argc, argv, look.command);
+}

@@ -1,10 +1,10 @@
-// The AVX2 shading loop against the plain one, byte for byte: random height
-// maps with flat runs short and long, steps, ramps and the whole 16-bit
+// Each vectorised shading loop against the plain one, byte for byte: random
+// height maps with flat runs short and long, steps, ramps and the whole 16-bit
 // range, every remainder of sixteen columns, one to three columns, tall and
 // short blocks, lights of many angles, elevations, depths and both
 // directions, constants beyond what the light gives, guard bytes around
-// both planes and a height map no larger than the loop may read. Skipped,
-// with a message, on a processor or system without AVX2.
+// both planes and a height map no larger than the loop may read. A form this
+// build or this processor lacks is skipped, saying so.
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -13,22 +13,31 @@
 #include <string>
 #include <vector>
 
-#include "render/cpu_support.h"
 #include "shade/light_vector.h"
 #include "shade/shade_planes.h"
 #include "shade/shade_planes_avx2.h"
+#include "tests/support/kernel_check.h"
 
 namespace {
 
-constexpr int32_t kGuard = 40;   // guard bytes before and after each plane
+using kernel_check::Form;
+using kernel_check::GuardedBuffer;
+
 constexpr uint8_t kMark = 0xA5;  // odd and not 255: never a shaded value
 constexpr int32_t kPlaneSlack = 5;
 
-#define SKIP_WITHOUT_AVX2()                                            \
-  if (!CpuSupportsAvx2()) {                                            \
-    GTEST_SKIP() << "this processor or operating system has no AVX2: " \
-                    "the AVX2 forms cannot run here";                  \
-  }
+std::vector<Form<ShadePlanesForm>> ShadeForms() {
+#if defined(__SSE2__)
+  return {{"Sse2", ShadePlanesSse2, ""},
+          {"Avx2", ShadePlanesAvx2, kernel_check::MissingAvx2()}};
+#else
+  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
+          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
+#endif
+}
+
+class ShadePlanesCheck : public testing::TestWithParam<Form<ShadePlanesForm>> {
+};
 
 enum class Terrain {
   kRandom,
@@ -103,8 +112,9 @@ std::string Describe(Terrain terrain, int32_t rows, int32_t columns,
 
 // Mismatching bytes between the two loops on one rows x columns block, the
 // height map with `pitch` elements a row and no element past the reach.
-int32_t Mismatches(Terrain terrain, int32_t rows, int32_t columns,
-                   int32_t pitch, const Light& light, std::mt19937* random) {
+size_t Mismatches(ShadePlanesForm form, Terrain terrain, int32_t rows,
+                  int32_t columns, int32_t pitch, const Light& light,
+                  std::mt19937* random) {
   const size_t reach = static_cast<size_t>(rows + 1) * pitch + columns + 2;
   std::vector<uint16_t> heights(reach);
   for (size_t k = 0; k < reach; ++k) {
@@ -112,27 +122,23 @@ int32_t Mismatches(Terrain terrain, int32_t rows, int32_t columns,
                           static_cast<int32_t>(k / pitch), random);
   }
   const int32_t planePitch = columns + kPlaneSlack;
-  const size_t planeSize = static_cast<size_t>(rows) * planePitch + 2 * kGuard;
-  std::vector<uint8_t> plainHighlight(planeSize, kMark);
-  std::vector<uint8_t> plainShadow(planeSize, kMark);
-  std::vector<uint8_t> avx2Highlight(planeSize, kMark);
-  std::vector<uint8_t> avx2Shadow(planeSize, kMark);
-  ShadePlanesPlain(heights.data(), plainHighlight.data() + kGuard,
-                   plainShadow.data() + kGuard, rows, columns, 2 * pitch,
-                   planePitch, light.zTerm, light.x, light.y, light.zSquared);
-  ShadePlanesAvx2(heights.data(), avx2Highlight.data() + kGuard,
-                  avx2Shadow.data() + kGuard, rows, columns, 2 * pitch,
-                  planePitch, light.zTerm, light.x, light.y, light.zSquared);
-  int32_t mismatches = 0;
-  for (size_t k = 0; k < planeSize; ++k) {
-    mismatches += plainHighlight[k] != avx2Highlight[k];
-    mismatches += plainShadow[k] != avx2Shadow[k];
-  }
-  return mismatches;
+  const size_t planeSize = static_cast<size_t>(rows) * planePitch;
+  GuardedBuffer<uint8_t> plainHighlight(planeSize, kMark);
+  GuardedBuffer<uint8_t> plainShadow(planeSize, kMark);
+  GuardedBuffer<uint8_t> fastHighlight(planeSize, kMark);
+  GuardedBuffer<uint8_t> fastShadow(planeSize, kMark);
+  ShadePlanesPlain(heights.data(), plainHighlight.data(), plainShadow.data(),
+                   rows, columns, 2 * pitch, planePitch, light.zTerm, light.x,
+                   light.y, light.zSquared);
+  form(heights.data(), fastHighlight.data(), fastShadow.data(), rows, columns,
+       2 * pitch, planePitch, light.zTerm, light.x, light.y, light.zSquared);
+  return plainHighlight.Mismatches(fastHighlight) +
+         plainShadow.Mismatches(fastShadow) + fastHighlight.SpoiltGuards() +
+         fastShadow.SpoiltGuards();
 }
 
-TEST(ShadeAvx2Check, MatchesThePlainLoopOnEveryWidth) {
-  SKIP_WITHOUT_AVX2();
+TEST_P(ShadePlanesCheck, MatchesThePlainLoopOnEveryWidth) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(8301);
   const Light light = LightFor(300.0, 30.0, 5);
   std::vector<int32_t> widths;
@@ -147,7 +153,9 @@ TEST(ShadeAvx2Check, MatchesThePlainLoopOnEveryWidth) {
       // The job's pitch (columns + 1), so the last window wraps into the
       // next rows, and a wider one.
       for (const int32_t pitch : {columns + 1, columns + 9}) {
-        EXPECT_EQ(Mismatches(terrain, 3, columns, pitch, light, &random), 0)
+        EXPECT_EQ(Mismatches(GetParam().function, terrain, 3, columns, pitch,
+                             light, &random),
+                  0u)
             << Describe(terrain, 3, columns, pitch, light);
       }
     }
@@ -156,8 +164,8 @@ TEST(ShadeAvx2Check, MatchesThePlainLoopOnEveryWidth) {
 
 // Lights all round at several elevations and depths, each also turned round
 // (the other direction), on every terrain.
-TEST(ShadeAvx2Check, MatchesThePlainLoopForManyLights) {
-  SKIP_WITHOUT_AVX2();
+TEST_P(ShadePlanesCheck, MatchesThePlainLoopForManyLights) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(8302);
   const double elevations[] = {0.0, 15.0, 30.0, 60.0, 90.0};
   const int32_t depths[] = {0, 1, 2, 5, 13, 20, 100, -5};
@@ -171,8 +179,9 @@ TEST(ShadeAvx2Check, MatchesThePlainLoopForManyLights) {
           LightFor(angle + turn + 0.25 * index, elevation, depth);
       for (const Terrain terrain : kTerrains) {
         const int32_t columns = 16 + index % 37;
-        EXPECT_EQ(Mismatches(terrain, 4, columns, columns + 1, light, &random),
-                  0)
+        EXPECT_EQ(Mismatches(GetParam().function, terrain, 4, columns,
+                             columns + 1, light, &random),
+                  0u)
             << Describe(terrain, 4, columns, columns + 1, light);
       }
     }
@@ -180,8 +189,8 @@ TEST(ShadeAvx2Check, MatchesThePlainLoopForManyLights) {
 }
 
 // Tall and short blocks, and the narrowest.
-TEST(ShadeAvx2Check, MatchesThePlainLoopOnTallAndShortBlocks) {
-  SKIP_WITHOUT_AVX2();
+TEST_P(ShadePlanesCheck, MatchesThePlainLoopOnTallAndShortBlocks) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(8303);
   const Light light = LightFor(120.0, 30.0, 3);
   const struct {
@@ -190,9 +199,9 @@ TEST(ShadeAvx2Check, MatchesThePlainLoopOnTallAndShortBlocks) {
                 {2, 333}, {1, 16},  {1, 15},  {150, 48}};
   for (const Terrain terrain : kTerrains) {
     for (const auto& b : blocks) {
-      EXPECT_EQ(
-          Mismatches(terrain, b.rows, b.columns, b.columns + 1, light, &random),
-          0)
+      EXPECT_EQ(Mismatches(GetParam().function, terrain, b.rows, b.columns,
+                           b.columns + 1, light, &random),
+                0u)
           << Describe(terrain, b.rows, b.columns, b.columns + 1, light);
     }
   }
@@ -200,8 +209,8 @@ TEST(ShadeAvx2Check, MatchesThePlainLoopOnTallAndShortBlocks) {
 
 // Constants beyond what the light gives: levels far above 255, negative
 // levels, quotients beyond the 32-bit range, a zero or negative length.
-TEST(ShadeAvx2Check, MatchesThePlainLoopOnExtremeConstants) {
-  SKIP_WITHOUT_AVX2();
+TEST_P(ShadePlanesCheck, MatchesThePlainLoopOnExtremeConstants) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(8304);
   const Light lights[] = {
       {1 << 30, 255, 255, 1},     {1 << 30, 255, 255, 0},
@@ -210,7 +219,9 @@ TEST(ShadeAvx2Check, MatchesThePlainLoopOnExtremeConstants) {
       {300, 200, -100, -50},      {0, 255, 0, 0}};
   for (const Light& light : lights) {
     for (const Terrain terrain : kTerrains) {
-      EXPECT_EQ(Mismatches(terrain, 4, 53, 54, light, &random), 0)
+      EXPECT_EQ(
+          Mismatches(GetParam().function, terrain, 4, 53, 54, light, &random),
+          0u)
           << Describe(terrain, 4, 53, 54, light);
     }
   }
@@ -219,8 +230,8 @@ TEST(ShadeAvx2Check, MatchesThePlainLoopOnExtremeConstants) {
 // Flat windows beside sloped ones at depth 0, where a flat window's norm
 // would be 0: the AVX2 loop raises none of the invalid, division-by-zero
 // and overflow flags, as the plain loop raises none.
-TEST(ShadeAvx2Check, RaisesNoFloatingPointExceptionAtDepthZero) {
-  SKIP_WITHOUT_AVX2();
+TEST_P(ShadePlanesCheck, RaisesNoFloatingPointExceptionAtDepthZero) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   const Light light = LightFor(120.0, 30.0, 0);
   ASSERT_EQ(light.zSquared, 0);
   ASSERT_EQ(light.zTerm, 0);
@@ -234,27 +245,31 @@ TEST(ShadeAvx2Check, RaisesNoFloatingPointExceptionAtDepthZero) {
   std::vector<uint8_t> highlight(static_cast<size_t>(4) * columns);
   std::vector<uint8_t> shadow(highlight.size());
   std::feclearexcept(FE_ALL_EXCEPT);
-  ShadePlanesAvx2(heights.data(), highlight.data(), shadow.data(), 4, columns,
-                  2 * pitch, columns, light.zTerm, light.x, light.y,
-                  light.zSquared);
+  GetParam().function(heights.data(), highlight.data(), shadow.data(), 4,
+                      columns, 2 * pitch, columns, light.zTerm, light.x,
+                      light.y, light.zSquared);
   EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
 }
 
 // Nothing to do writes nothing.
-TEST(ShadeAvx2Check, EmptyBlocksWriteNothing) {
-  SKIP_WITHOUT_AVX2();
+TEST_P(ShadePlanesCheck, EmptyBlocksWriteNothing) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   const std::vector<uint16_t> heights(200, 1234);
   std::vector<uint8_t> highlight(64, kMark);
   std::vector<uint8_t> shadow(64, kMark);
   const Light light = LightFor(120.0, 30.0, 5);
   for (const auto& [rows, columns] : {std::pair{0, 20}, std::pair{3, 0},
                                       std::pair{-1, 20}, std::pair{2, -5}}) {
-    ShadePlanesAvx2(heights.data(), highlight.data(), shadow.data(), rows,
-                    columns, 42, 21, light.zTerm, light.x, light.y,
-                    light.zSquared);
+    GetParam().function(heights.data(), highlight.data(), shadow.data(), rows,
+                        columns, 42, 21, light.zTerm, light.x, light.y,
+                        light.zSquared);
   }
   EXPECT_EQ(highlight, std::vector<uint8_t>(64, kMark));
   EXPECT_EQ(shadow, std::vector<uint8_t>(64, kMark));
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, ShadePlanesCheck,
+                         testing::ValuesIn(ShadeForms()),
+                         kernel_check::FormName<ShadePlanesForm>);
 
 }  // namespace

@@ -210,14 +210,68 @@ inline void BlockSteps(const Heights& heights, int32_t* slopes, int32_t* sums,
   Store(sums + 8, sumHigh);
 }
 
-// Where column c of a block sits in the widened order.
-constexpr int32_t WidenedPosition(int32_t c) {
-  return (c & 3) | ((c & 4) << 1) | ((c & 8) >> 1);
+// Copies of 1 to 16 elements without a call: two moves of the widest size
+// that fits, overlapping where the count is not that size.
+inline void CopyFew(const uint16_t* from, uint16_t* to, int32_t count) {
+  if (count >= 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 8), b);
+  } else if (count >= 4) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+    const __m128i b =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + count - 4));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), a);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + count - 4), b);
+  } else if (count >= 2) {
+    const __m128i a = _mm_loadu_si32(from);
+    const __m128i b = _mm_loadu_si32(from + count - 2);
+    _mm_storeu_si32(to, a);
+    _mm_storeu_si32(to + count - 2, b);
+  } else if (count == 1) {
+    to[0] = from[0];
+  }
 }
 
-// The tail's step: its 1 to 15 columns copied into a zero-padded block on
-// the stack, stepped there as a block, and copied back. The padding lanes
-// take zero taps from zero sums, so their quotients are 0 and unused.
+inline void CopyFew(const int32_t* from, int32_t* to, int32_t count) {
+  if (count >= 8) {
+    const __m256i a = Load(from);
+    const __m256i b = Load(from + count - 8);
+    Store(to, a);
+    Store(to + count - 8, b);
+  } else if (count >= 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 4), b);
+  } else if (count >= 2) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+    const __m128i b =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + count - 2));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), a);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + count - 2), b);
+  } else if (count == 1) {
+    to[0] = from[0];
+  }
+}
+
+// Sixteen sums between column order (columns 0-7, 8-15) and the widened
+// order (columns 0-3 | 8-11, 4-7 | 12-15): the same exchange of halves
+// either way.
+inline void ExchangeHalves(int32_t* values) {
+  const __m256i a = Load(values);
+  const __m256i b = Load(values + 8);
+  Store(values, _mm256_permute2x128_si256(a, b, 0x20));
+  Store(values + 8, _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+// The tail's step: its 1 to 15 columns, whose sums the scratch row keeps in
+// column order, copied into a zero-padded block on the stack, stepped there
+// as a block, and copied back. The padding lanes take zero taps from zero
+// sums, so their quotients are 0 and unused.
 template <bool kLead, bool kMid, bool kTrail, bool kWrite, typename Heights>
 void TailStep(const ColumnLanes& walk, const Heights& heights,
               const uint16_t* lead, const uint16_t* mid, const uint16_t* trail,
@@ -228,27 +282,27 @@ void TailStep(const ColumnLanes& walk, const Heights& heights,
   alignas(32) int32_t sums[16] = {};
   alignas(32) uint16_t taps[3][16] = {};
   alignas(32) uint16_t heightsOut[16];
-  for (int32_t c = 0; c < count; ++c) {
-    slopes[WidenedPosition(c)] = walk.slopes[first + c];
-    sums[WidenedPosition(c)] = walk.sums[first + c];
-    if constexpr (kLead) {
-      taps[0][c] = lead[first + c];
-    }
-    if constexpr (kMid) {
-      taps[1][c] = mid[first + c];
-    }
-    if constexpr (kTrail) {
-      taps[2][c] = trail[first + c];
-    }
+  CopyFew(walk.slopes + first, slopes, count);
+  CopyFew(walk.sums + first, sums, count);
+  ExchangeHalves(slopes);
+  ExchangeHalves(sums);
+  if constexpr (kLead) {
+    CopyFew(lead + first, taps[0], count);
+  }
+  if constexpr (kMid) {
+    CopyFew(mid + first, taps[1], count);
+  }
+  if constexpr (kTrail) {
+    CopyFew(trail + first, taps[2], count);
   }
   BlockStep<kLead, kMid, kTrail, kWrite>(heights, slopes, sums, taps[0],
                                          taps[1], taps[2], heightsOut);
-  for (int32_t c = 0; c < count; ++c) {
-    walk.slopes[first + c] = slopes[WidenedPosition(c)];
-    walk.sums[first + c] = sums[WidenedPosition(c)];
-    if constexpr (kWrite) {
-      out[first + c] = heightsOut[c];
-    }
+  ExchangeHalves(slopes);
+  ExchangeHalves(sums);
+  CopyFew(slopes, walk.slopes + first, count);
+  CopyFew(sums, walk.sums + first, count);
+  if constexpr (kWrite) {
+    CopyFew(heightsOut, out + first, count);
   }
 }
 

@@ -235,6 +235,30 @@ AVX2_ALWAYS_INLINE bool ShadeSixteen(const SixteenWindows& w,
   return _mm256_movemask_epi8(_mm256_and_si256(flatLow, flatHigh)) != -1;
 }
 
+// A copy of 1 to 16 bytes without a call: two moves of the widest size
+// that fits, overlapping where the count is not that size.
+inline void CopyFewBytes(const uint8_t* from, uint8_t* to, int32_t count) {
+  if (count >= 8) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+    const __m128i b =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + count - 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), a);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + count - 8), b);
+  } else if (count >= 4) {
+    const __m128i a = _mm_loadu_si32(from);
+    const __m128i b = _mm_loadu_si32(from + count - 4);
+    _mm_storeu_si32(to, a);
+    _mm_storeu_si32(to + count - 4, b);
+  } else if (count >= 2) {
+    const __m128i a = _mm_loadu_si16(from);
+    const __m128i b = _mm_loadu_si16(from + count - 2);
+    _mm_storeu_si16(to, a);
+    _mm_storeu_si16(to + count - 2, b);
+  } else if (count == 1) {
+    to[0] = from[0];
+  }
+}
+
 // A row's last 1 to 15 windows: the elements they read (columns j to
 // j + count + 1 of the three rows) copied into a block of sixteen windows on
 // the stack, each row continued by its last element, shaded there, and the
@@ -255,10 +279,8 @@ void ShadeTail(const SixteenWindows& w, int32_t count, const Lights& light,
   uint8_t shadows[16];
   ShadeSixteen<kFlatSettles>({rows[0], rows[1], rows[2]}, light, estimate,
                              highlights, shadows);
-  for (int32_t k = 0; k < count; ++k) {
-    highlight[k] = highlights[k];
-    shadow[k] = shadows[k];
-  }
+  CopyFewBytes(highlights, highlight, count);
+  CopyFewBytes(shadows, shadow, count);
 }
 
 // Every row, sixteen windows at a time, and its last 0 to 15 as a tail. A

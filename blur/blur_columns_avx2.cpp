@@ -115,6 +115,11 @@ struct SquareHeights {
   }
 };
 
+// The heights of steps that write none.
+struct NoHeights {
+  __m256i operator()(__m256i, __m256i) const { return _mm256_setzero_si256(); }
+};
+
 uint32_t SquareMultiplier(int32_t divisor, int32_t k) {
   const uint64_t scale = uint64_t{1} << (32 + k);
   const uint64_t d = static_cast<uint64_t>(divisor);
@@ -210,9 +215,16 @@ inline void BlockSteps(const Heights& heights, int32_t* slopes, int32_t* sums,
   Store(sums + 8, sumHigh);
 }
 
-// Copies of 1 to 16 elements without a call: two moves of the widest size
-// that fits, overlapping where the count is not that size.
-inline void CopyFew(const uint16_t* from, uint16_t* to, int32_t count) {
+// Copies of 1 to 16 elements without a library call: two moves of the
+// widest size that fits, overlapping where the count is not that size. Kept
+// out of line, as the tails are: they run once a row.
+#if defined(__GNUC__)
+#define AVX2_NOINLINE __attribute__((noinline))
+#else
+#define AVX2_NOINLINE
+#endif
+
+AVX2_NOINLINE void CopyFew(const uint16_t* from, uint16_t* to, int32_t count) {
   if (count >= 8) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const __m128i b =
@@ -235,7 +247,7 @@ inline void CopyFew(const uint16_t* from, uint16_t* to, int32_t count) {
   }
 }
 
-inline void CopyFew(const int32_t* from, int32_t* to, int32_t count) {
+AVX2_NOINLINE void CopyFew(const int32_t* from, int32_t* to, int32_t count) {
   if (count >= 8) {
     const __m256i a = Load(from);
     const __m256i b = Load(from + count - 8);
@@ -338,7 +350,7 @@ constexpr int32_t kStepRows = 4;
 template <bool kLead, bool kMid, bool kTrail, bool kWrite, typename Heights>
 void ColumnLanesRun(ColumnLanes* walk, const Heights& heights, int32_t count) {
   int32_t step = 0;
-  for (; step + kStepRows <= count; step += kStepRows) {
+  for (; kStepRows > 1 && step + kStepRows <= count; step += kStepRows) {
     const uint16_t* lead = kLead ? walk->source + walk->lead : nullptr;
     const uint16_t* mid = kMid ? walk->source + walk->mid : nullptr;
     const uint16_t* trail = kTrail ? walk->source + walk->trail : nullptr;
@@ -412,8 +424,15 @@ void RunColumns(const BlurSpanPlan& plan, int32_t firstStep, int32_t endStep,
       plan, firstStep, endStep,
       [walk, &heights](auto kind, int32_t count) {
         using Kind = decltype(kind);
-        ColumnLanesRun<Kind::kLead, Kind::kMid, Kind::kTrail, Kind::kWrite>(
-            walk, heights, count);
+        if constexpr (Kind::kWrite) {
+          ColumnLanesRun<Kind::kLead, Kind::kMid, Kind::kTrail, true>(
+              walk, heights, count);
+        } else {
+          // Steps that write nothing need no divisor: one copy of them
+          // serves every kind of heights.
+          ColumnLanesRun<Kind::kLead, Kind::kMid, Kind::kTrail, false>(
+              walk, NoHeights{}, count);
+        }
       },
       [walk](int32_t count) { ColumnLanesIdle(walk, count); });
 }

@@ -115,6 +115,11 @@ struct SquareHeights {
   }
 };
 
+// The heights of steps that write none.
+struct NoHeights {
+  __m256i operator()(__m256i, __m256i) const { return _mm256_setzero_si256(); }
+};
+
 uint32_t SquareMultiplier(int32_t divisor, int32_t k) {
   const uint64_t scale = uint64_t{1} << (32 + k);
   const uint64_t d = static_cast<uint64_t>(divisor);
@@ -210,14 +215,75 @@ inline void BlockSteps(const Heights& heights, int32_t* slopes, int32_t* sums,
   Store(sums + 8, sumHigh);
 }
 
-// Where column c of a block sits in the widened order.
-constexpr int32_t WidenedPosition(int32_t c) {
-  return (c & 3) | ((c & 4) << 1) | ((c & 8) >> 1);
+// Copies of 1 to 16 elements without a library call: two moves of the
+// widest size that fits, overlapping where the count is not that size. Kept
+// out of line, as the tails are: they run once a row.
+#if defined(__GNUC__)
+#define AVX2_NOINLINE __attribute__((noinline))
+#else
+#define AVX2_NOINLINE
+#endif
+
+AVX2_NOINLINE void CopyFew(const uint16_t* from, uint16_t* to, int32_t count) {
+  if (count >= 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 8), b);
+  } else if (count >= 4) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+    const __m128i b =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + count - 4));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), a);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + count - 4), b);
+  } else if (count >= 2) {
+    const __m128i a = _mm_loadu_si32(from);
+    const __m128i b = _mm_loadu_si32(from + count - 2);
+    _mm_storeu_si32(to, a);
+    _mm_storeu_si32(to + count - 2, b);
+  } else if (count == 1) {
+    to[0] = from[0];
+  }
 }
 
-// The tail's step: its 1 to 15 columns copied into a zero-padded block on
-// the stack, stepped there as a block, and copied back. The padding lanes
-// take zero taps from zero sums, so their quotients are 0 and unused.
+AVX2_NOINLINE void CopyFew(const int32_t* from, int32_t* to, int32_t count) {
+  if (count >= 8) {
+    const __m256i a = Load(from);
+    const __m256i b = Load(from + count - 8);
+    Store(to, a);
+    Store(to + count - 8, b);
+  } else if (count >= 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 4), b);
+  } else if (count >= 2) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+    const __m128i b =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + count - 2));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), a);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + count - 2), b);
+  } else if (count == 1) {
+    to[0] = from[0];
+  }
+}
+
+// Sixteen sums between column order (columns 0-7, 8-15) and the widened
+// order (columns 0-3 | 8-11, 4-7 | 12-15): the same exchange of halves
+// either way.
+inline void ExchangeHalves(int32_t* values) {
+  const __m256i a = Load(values);
+  const __m256i b = Load(values + 8);
+  Store(values, _mm256_permute2x128_si256(a, b, 0x20));
+  Store(values + 8, _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+// The tail's step: its 1 to 15 columns, whose sums the scratch row keeps in
+// column order, copied into a zero-padded block on the stack, stepped there
+// as a block, and copied back. The padding lanes take zero taps from zero
+// sums, so their quotients are 0 and unused.
 template <bool kLead, bool kMid, bool kTrail, bool kWrite, typename Heights>
 void TailStep(const ColumnLanes& walk, const Heights& heights,
               const uint16_t* lead, const uint16_t* mid, const uint16_t* trail,
@@ -228,27 +294,27 @@ void TailStep(const ColumnLanes& walk, const Heights& heights,
   alignas(32) int32_t sums[16] = {};
   alignas(32) uint16_t taps[3][16] = {};
   alignas(32) uint16_t heightsOut[16];
-  for (int32_t c = 0; c < count; ++c) {
-    slopes[WidenedPosition(c)] = walk.slopes[first + c];
-    sums[WidenedPosition(c)] = walk.sums[first + c];
-    if constexpr (kLead) {
-      taps[0][c] = lead[first + c];
-    }
-    if constexpr (kMid) {
-      taps[1][c] = mid[first + c];
-    }
-    if constexpr (kTrail) {
-      taps[2][c] = trail[first + c];
-    }
+  CopyFew(walk.slopes + first, slopes, count);
+  CopyFew(walk.sums + first, sums, count);
+  ExchangeHalves(slopes);
+  ExchangeHalves(sums);
+  if constexpr (kLead) {
+    CopyFew(lead + first, taps[0], count);
+  }
+  if constexpr (kMid) {
+    CopyFew(mid + first, taps[1], count);
+  }
+  if constexpr (kTrail) {
+    CopyFew(trail + first, taps[2], count);
   }
   BlockStep<kLead, kMid, kTrail, kWrite>(heights, slopes, sums, taps[0],
                                          taps[1], taps[2], heightsOut);
-  for (int32_t c = 0; c < count; ++c) {
-    walk.slopes[first + c] = slopes[WidenedPosition(c)];
-    walk.sums[first + c] = sums[WidenedPosition(c)];
-    if constexpr (kWrite) {
-      out[first + c] = heightsOut[c];
-    }
+  ExchangeHalves(slopes);
+  ExchangeHalves(sums);
+  CopyFew(slopes, walk.slopes + first, count);
+  CopyFew(sums, walk.sums + first, count);
+  if constexpr (kWrite) {
+    CopyFew(heightsOut, out + first, count);
   }
 }
 
@@ -284,7 +350,7 @@ constexpr int32_t kStepRows = 4;
 template <bool kLead, bool kMid, bool kTrail, bool kWrite, typename Heights>
 void ColumnLanesRun(ColumnLanes* walk, const Heights& heights, int32_t count) {
   int32_t step = 0;
-  for (; step + kStepRows <= count; step += kStepRows) {
+  for (; kStepRows > 1 && step + kStepRows <= count; step += kStepRows) {
     const uint16_t* lead = kLead ? walk->source + walk->lead : nullptr;
     const uint16_t* mid = kMid ? walk->source + walk->mid : nullptr;
     const uint16_t* trail = kTrail ? walk->source + walk->trail : nullptr;
@@ -358,8 +424,15 @@ void RunColumns(const BlurSpanPlan& plan, int32_t firstStep, int32_t endStep,
       plan, firstStep, endStep,
       [walk, &heights](auto kind, int32_t count) {
         using Kind = decltype(kind);
-        ColumnLanesRun<Kind::kLead, Kind::kMid, Kind::kTrail, Kind::kWrite>(
-            walk, heights, count);
+        if constexpr (Kind::kWrite) {
+          ColumnLanesRun<Kind::kLead, Kind::kMid, Kind::kTrail, true>(
+              walk, heights, count);
+        } else {
+          // Steps that write nothing need no divisor: one copy of them
+          // serves every kind of heights.
+          ColumnLanesRun<Kind::kLead, Kind::kMid, Kind::kTrail, false>(
+              walk, NoHeights{}, count);
+        }
       },
       [walk](int32_t count) { ColumnLanesIdle(walk, count); });
 }

@@ -25,6 +25,15 @@
 // together for the stores.
 namespace {
 
+// The levels and the block's stores are inlined into the row loop on every
+// build: a 32-bit build left to itself calls them, reloading the lights and
+// the estimate from memory for every sixteen windows.
+#if defined(__GNUC__)
+#define AVX2_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define AVX2_ALWAYS_INLINE inline
+#endif
+
 // Exactly 1 / 256: the slope sums hold heights 256 times the alpha scale.
 constexpr double kScale = 0.00390625;
 
@@ -97,8 +106,8 @@ inline bool StillUniform(const SixteenWindows& w, __m256i value) {
 // sums in the same order, a flat lane's length raised by 1 so that no lane
 // divides 0 by 0, and level 0 where dot <= 0. Out of range or not a number
 // gives INT32_MIN, as TruncateToInt32 does.
-inline __m128i ExactLevels(__m128i gx, __m128i gy, __m128i flat,
-                           const Lights& light) {
+AVX2_ALWAYS_INLINE __m128i ExactLevels(__m128i gx, __m128i gy, __m128i flat,
+                                       const Lights& light) {
   const __m256d fx = _mm256_mul_pd(_mm256_cvtepi32_pd(gx), light.scale);
   const __m256d fy = _mm256_mul_pd(_mm256_cvtepi32_pd(gy), light.scale);
   const __m256d dot = _mm256_add_pd(
@@ -120,8 +129,9 @@ inline __m128i ExactLevels(__m128i gx, __m128i gy, __m128i flat,
 // (QuadLevels of shade_levels_sse2.h, eight at a time): the single-precision
 // estimate where every lane settles, the double steps otherwise.
 template <bool kFlatSettles>
-inline __m256i OctLevels(__m256i gx, __m256i gy, __m256i flat,
-                         const Lights& light, const Estimate& estimate) {
+AVX2_ALWAYS_INLINE __m256i OctLevels(__m256i gx, __m256i gy, __m256i flat,
+                                     const Lights& light,
+                                     const Estimate& estimate) {
   if (estimate.usable) {
     const __m256 x = _mm256_cvtepi32_ps(gx);
     const __m256 y = _mm256_cvtepi32_ps(gy);
@@ -162,9 +172,10 @@ inline __m256i OctLevels(__m256i gx, __m256i gy, __m256i flat,
 // Eight windows (the low or the high lanes of each half, as `widen` picks):
 // their levels, and an all-ones lane where gx = gy = 0.
 template <bool kFlatSettles, typename Widen>
-inline __m256i WindowLevels(const SixteenWindows& w, Widen widen,
-                            const Lights& light, const Estimate& estimate,
-                            __m256i* flat) {
+AVX2_ALWAYS_INLINE __m256i WindowLevels(const SixteenWindows& w, Widen widen,
+                                        const Lights& light,
+                                        const Estimate& estimate,
+                                        __m256i* flat) {
   const auto at = [widen](const uint16_t* row) { return widen(Load16(row)); };
   const __m256i t0 = at(w.top);
   const __m256i t2 = at(w.top + 2);
@@ -188,9 +199,10 @@ inline __m256i WindowLevels(const SixteenWindows& w, Widen widen,
 
 // The sixteen windows into both planes; whether any of them is sloped.
 template <bool kFlatSettles>
-inline bool ShadeSixteen(const SixteenWindows& w, const Lights& light,
-                         const Estimate& estimate, uint8_t* highlight,
-                         uint8_t* shadow) {
+AVX2_ALWAYS_INLINE bool ShadeSixteen(const SixteenWindows& w,
+                                     const Lights& light,
+                                     const Estimate& estimate,
+                                     uint8_t* highlight, uint8_t* shadow) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i flatLow;
   __m256i flatHigh;
@@ -223,6 +235,30 @@ inline bool ShadeSixteen(const SixteenWindows& w, const Lights& light,
   return _mm256_movemask_epi8(_mm256_and_si256(flatLow, flatHigh)) != -1;
 }
 
+// A copy of 1 to 16 bytes without a call: two moves of the widest size
+// that fits, overlapping where the count is not that size.
+inline void CopyFewBytes(const uint8_t* from, uint8_t* to, int32_t count) {
+  if (count >= 8) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+    const __m128i b =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + count - 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), a);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + count - 8), b);
+  } else if (count >= 4) {
+    const __m128i a = _mm_loadu_si32(from);
+    const __m128i b = _mm_loadu_si32(from + count - 4);
+    _mm_storeu_si32(to, a);
+    _mm_storeu_si32(to + count - 4, b);
+  } else if (count >= 2) {
+    const __m128i a = _mm_loadu_si16(from);
+    const __m128i b = _mm_loadu_si16(from + count - 2);
+    _mm_storeu_si16(to, a);
+    _mm_storeu_si16(to + count - 2, b);
+  } else if (count == 1) {
+    to[0] = from[0];
+  }
+}
+
 // A row's last 1 to 15 windows: the elements they read (columns j to
 // j + count + 1 of the three rows) copied into a block of sixteen windows on
 // the stack, each row continued by its last element, shaded there, and the
@@ -243,10 +279,8 @@ void ShadeTail(const SixteenWindows& w, int32_t count, const Lights& light,
   uint8_t shadows[16];
   ShadeSixteen<kFlatSettles>({rows[0], rows[1], rows[2]}, light, estimate,
                              highlights, shadows);
-  for (int32_t k = 0; k < count; ++k) {
-    highlight[k] = highlights[k];
-    shadow[k] = shadows[k];
-  }
+  CopyFewBytes(highlights, highlight, count);
+  CopyFewBytes(shadows, shadow, count);
 }
 
 // Every row, sixteen windows at a time, and its last 0 to 15 as a tail. A

@@ -1,14 +1,22 @@
 // bevel_bench: for each layer size and Blur, in one run,
-//   render/...            the render command through the entry point;
-//   job/optimised|plain   the bevel job's stages with either set of kernels,
-//                         on the benchmark's own buffers of the job's sizes;
-//   floor/...             memset and memcpy passes over those buffers that
-//                         move the bytes a render must (job_stages.cpp);
-//   paired/...            the floor and the render in turn, both timed every
-//                         round, for a ratio a drifting machine moves less;
-//   stage/NAME/KERNELS    each stage alone;
-// then a summary of the ratios: render against the floor, plain against
-// optimised kernels, Blur 20 against Blur 5. On a busy machine,
+//   render/...                 the render command through the entry point;
+//   job/FORM/bands|stages/...  the bevel job with one form of the kernels,
+//                              band by band as the render runs it, or stage
+//                              by stage, on the benchmark's own buffers;
+//   bands:N/...                the job in bands of N rows, the widest form;
+//   floor/...                  memset and memcpy passes over those buffers
+//                              that move the bytes a render must if every
+//                              map makes a trip through memory;
+//   least/...                  the least a render can move: the host's fill
+//                              and copy, the layer read once, the output
+//                              written once;
+//   paired/..., paired-least/...  the floor (or the least) and the render in
+//                              turn, both timed every round, for a ratio a
+//                              drifting machine moves less;
+//   stage/NAME/FORM            each stage alone;
+// then a summary of the ratios: the render against the floor and the least,
+// the forms against each other and the band order against the stages, stage
+// by stage, Blur 20 against Blur 5. On a busy machine,
 //   --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // interleaves the repetitions and the summary takes the fastest of each.
 #include <benchmark/benchmark.h>
@@ -25,6 +33,7 @@
 #include "bench/job_stages.h"
 #include "bench/render_bench.h"
 #include "bench/silhouette.h"
+#include "render/bevel_job.h"
 
 namespace bench {
 namespace {
@@ -44,9 +53,21 @@ const std::pair<Stage, const char*> kStages[] = {
     {Stage::kRows, "rows"},   {Stage::kColumns, "columns"},
     {Stage::kShade, "shade"}, {Stage::kWrite, "write"}};
 
-const char* KernelsName(Kernels kernels) {
-  return kernels == Kernels::kPlain ? "plain" : "optimised";
+// The forms of the kernels this build and this processor run, by name.
+std::vector<std::pair<BevelKernels, std::string>> Forms() {
+  std::vector<std::pair<BevelKernels, std::string>> forms;
+  for (const auto& [form, name] : {std::pair{KernelForm::kPlain, "plain"},
+                                   std::pair{KernelForm::kSse2, "sse2"},
+                                   std::pair{KernelForm::kAvx2, "avx2"}}) {
+    BevelKernels kernels;
+    if (ChooseBevelKernels(form, &kernels)) {
+      forms.emplace_back(kernels, name);
+    }
+  }
+  return forms;
 }
+
+const int32_t kBandSweep[] = {4, 8, 16, 32, 64, 128};
 
 // The job of the configuration being measured; one at a time, since a 4K
 // job holds about 100 MB.
@@ -128,17 +149,14 @@ double Ratio(double a, double b) { return b > 0.0 ? a / b : 0.0; }
 void PrintSummary(
     const SummaryReporter& results, const std::vector<Config>& configs,
     const std::map<std::string, std::pair<double, double>>& shares) {
+  const auto forms = Forms();
   std::printf("\nSummary (ms per render, real time)\n");
   for (const Config& c : configs) {
     const std::string name = c.Name();
     const double render = results.Get("render/" + name);
     const double floor = results.Get("floor/" + name);
-    const double fast = results.Get("job/optimised/" + name);
-    const double plain = results.Get("job/plain/" + name);
-    // The render command with the plain kernels: the same host work around
-    // the job, the plain job in place of the optimised one.
-    const double plainRender = render - fast + plain;
-    if (render == 0.0 && floor == 0.0 && fast == 0.0 && plain == 0.0) {
+    const double least = results.Get("least/" + name);
+    if (render == 0.0 && floor == 0.0) {
       continue;  // filtered out of this run
     }
     const auto share = shares.at(name);
@@ -151,37 +169,52 @@ void PrintSummary(
     std::printf(
         "  floor (memset/memcpy)     %8.2f   render / floor       %5.2f\n",
         floor, Ratio(render, floor));
-    const std::string paired = "paired/" + name;
-    if (results.Counter(paired, "ratio") > 0.0) {
-      std::printf(
-          "  paired rounds: render %.2f, floor %.2f   render / floor       "
-          "%5.2f\n",
-          results.Counter(paired, "render_ms"),
-          results.Counter(paired, "floor_ms"),
-          results.Counter(paired, "ratio"));
+    std::printf(
+        "  least a render moves      %8.2f   render / least       %5.2f\n",
+        least, Ratio(render, least));
+    for (const char* pairing : {"paired/", "paired-least/"}) {
+      const std::string paired = pairing + name;
+      if (results.Counter(paired, "ratio") > 0.0) {
+        std::printf("  %-14s render %.2f, other %.2f   render / other %5.2f\n",
+                    pairing, results.Counter(paired, "render_ms"),
+                    results.Counter(paired, "floor_ms"),
+                    results.Counter(paired, "ratio"));
+      }
     }
-    std::printf("  job, optimised kernels    %8.2f\n", fast);
-    std::printf(
-        "  job, plain kernels        %8.2f   plain / optimised    %5.2f\n",
-        plain, Ratio(plain, fast));
-    std::printf(
-        "  render, plain kernels     %8.2f   (render - optimised job + "
-        "plain job)\n",
-        plainRender);
-    std::printf(
-        "                                       plain render / render "
-        "%5.2f\n",
-        Ratio(plainRender, render));
-    std::printf("  %-10s %10s %10s %8s\n", "stage", "plain", "optimised",
-                "ratio");
+    // The jobs: each form stage by stage and band by band.
+    const double sse2Stages = results.Get("job/sse2/stages/" + name);
+    std::printf("  %-8s %10s %10s %14s %16s\n", "job", "stages", "bands",
+                "stages / bands", "SSE2 stages / it");
+    for (const auto& [kernels, form] : forms) {
+      const double stages = results.Get("job/" + form + "/stages/" + name);
+      const double bands = results.Get("job/" + form + "/bands/" + name);
+      std::printf("  %-8s %10.2f %10.2f %14.2f %16.2f\n", form.c_str(), stages,
+                  bands, Ratio(stages, bands), Ratio(sse2Stages, bands));
+    }
+    // Each stage alone, in every form.
+    std::printf("  %-8s", "stage");
+    for (const auto& [kernels, form] : forms) {
+      std::printf(" %10s", form.c_str());
+    }
+    std::printf("\n");
     for (const auto& [stage, stageName] : kStages) {
-      const double p =
-          results.Get(std::string("stage/") + stageName + "/plain/" + name);
-      const double f =
-          results.Get(std::string("stage/") + stageName + "/optimised/" + name);
-      std::printf("  %-10s %10.2f %10.2f %8.2f\n", stageName, p, f,
-                  Ratio(p, f));
+      std::printf("  %-8s", stageName);
+      for (const auto& [kernels, form] : forms) {
+        std::printf(" %10.2f", results.Get(std::string("stage/") + stageName +
+                                           "/" + form + "/" + name));
+      }
+      std::printf("\n");
     }
+    std::printf("  bands of");
+    for (const int32_t rows : kBandSweep) {
+      std::printf(" %6d", rows);
+    }
+    std::printf("\n          ");
+    for (const int32_t rows : kBandSweep) {
+      std::printf(" %6.2f",
+                  results.Get("bands:" + std::to_string(rows) + "/" + name));
+    }
+    std::printf("   (the job uses %d)\n", kJobBandRows);
   }
   std::printf("\nBlur 20 / Blur 5 (render command)\n");
   for (const Config& c : configs) {
@@ -231,13 +264,39 @@ int main(int argc, char** argv) {
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    for (const Kernels kernels : {Kernels::kOptimised, Kernels::kPlain}) {
+    // The job: each form band by band and stage by stage.
+    for (const auto& [kernels, form] : Forms()) {
+      for (const bool bands : {true, false}) {
+        benchmark::RegisterBenchmark(
+            ("job/" + form + (bands ? "/bands/" : "/stages/") + name).c_str(),
+            [c, kernels = kernels, bands](benchmark::State& state) {
+              JobStages& job = JobFor(c);
+              for (auto _ : state) {
+                state.PauseTiming();
+                job.CopyLayer();
+                state.ResumeTiming();
+                job.RunJob(kernels, bands ? 0 : kJobStageByStage);
+                benchmark::ClobberMemory();
+              }
+              SetRate(state, c);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+    }
+    // Bands of other heights, with the widest form.
+    for (const int32_t rows : kBandSweep) {
       benchmark::RegisterBenchmark(
-          (std::string("job/") + KernelsName(kernels) + "/" + name).c_str(),
-          [c, kernels](benchmark::State& state) {
+          ("bands:" + std::to_string(rows) + "/" + name).c_str(),
+          [c, rows](benchmark::State& state) {
             JobStages& job = JobFor(c);
+            BevelKernels kernels;
+            ChooseBevelKernels(KernelForm::kBest, &kernels);
             for (auto _ : state) {
-              job.RunAll(kernels);
+              state.PauseTiming();
+              job.CopyLayer();
+              state.ResumeTiming();
+              job.RunJob(kernels, rows);
               benchmark::ClobberMemory();
             }
             SetRate(state, c);
@@ -245,7 +304,8 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
-    // The render and the floor timed in turn, round by round.
+    // The render and the floor, and the render and the least, timed in
+    // turn, round by round.
     benchmark::RegisterBenchmark(("paired/" + name).c_str(),
                                  [c](benchmark::State& state) {
                                    JobStages& job = JobFor(c);
@@ -255,24 +315,39 @@ int main(int argc, char** argv) {
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
-    benchmark::RegisterBenchmark(("floor/" + name).c_str(),
+    benchmark::RegisterBenchmark(("paired-least/" + name).c_str(),
                                  [c](benchmark::State& state) {
                                    JobStages& job = JobFor(c);
-                                   for (auto _ : state) {
-                                     job.StreamFloor();
-                                     benchmark::ClobberMemory();
-                                   }
-                                   SetRate(state, c);
+                                   RenderBesideOther(
+                                       state, c.width, c.height, c.blur,
+                                       [&job] { job.LeastTraffic(); });
                                  })
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseManualTime();
+    for (const bool least : {false, true}) {
+      benchmark::RegisterBenchmark(
+          ((least ? "least/" : "floor/") + name).c_str(),
+          [c, least](benchmark::State& state) {
+            JobStages& job = JobFor(c);
+            for (auto _ : state) {
+              if (least) {
+                job.LeastTraffic();
+              } else {
+                job.StreamFloor();
+              }
+              benchmark::ClobberMemory();
+            }
+            SetRate(state, c);
+          })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
     for (const auto& [stage, stageName] : kStages) {
-      for (const Kernels kernels : {Kernels::kPlain, Kernels::kOptimised}) {
+      for (const auto& [kernels, form] : Forms()) {
         benchmark::RegisterBenchmark(
-            (std::string("stage/") + stageName + "/" + KernelsName(kernels) +
-             "/" + name)
+            (std::string("stage/") + stageName + "/" + form + "/" + name)
                 .c_str(),
-            [c, kernels, stage = stage](benchmark::State& state) {
+            [c, kernels = kernels, stage = stage](benchmark::State& state) {
               JobStages& job = JobFor(c);
               // Repeated runs of one stage leave its own input alone.
               job.RunBefore(stage);

@@ -1,11 +1,15 @@
 #include "bench/job_stages.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "bench/silhouette.h"
 #include "blur/blur_passes.h"
+#include "blur/blur_run_order.h"
 #include "render/bevel_job.h"
+#include "render/layer_kernels.h"
 #include "shade/light_vector.h"
 #include "shade/shade_planes.h"
 
@@ -16,6 +20,12 @@ constexpr double kElevation = 30.0;
 constexpr double kAngle = 300.0;  // the defaults: 120, turned by Down
 constexpr int32_t kDepth = 5;
 constexpr Pixel8 kColor{255, 255, 255, 255};
+
+BevelKernels Plain() {
+  BevelKernels kernels;
+  ChooseBevelKernels(KernelForm::kPlain, &kernels);
+  return kernels;
+}
 
 }  // namespace
 
@@ -35,7 +45,8 @@ JobStages::JobStages(int32_t width, int32_t height, int32_t blurRadius)
   PlanBlurSpan(1, w - 1, 1, w - 1, radius, &rows);
   PlanBlurSpan(1, h - 1, 1, h - 1, radius, &columns);
   // Every stage finds what the stages before it left.
-  RunAll(Kernels::kPlain);
+  RunBefore(Stage::kWrite);
+  Run(Stage::kWrite, Plain());
 }
 
 uint8_t* JobStages::ShadowPlane() {
@@ -44,85 +55,99 @@ uint8_t* JobStages::ShadowPlane() {
 
 uint8_t* JobStages::HighlightPlane() { return ShadowPlane() + alphaMap.size(); }
 
-void JobStages::Run(Stage stage, Kernels kernels) {
-  const bool plain = kernels == Kernels::kPlain;
+// As AllocJobBuffer zeroes each buffer after locking it; with the plain
+// kernels, memset alone.
+static void ZeroBuffers(JobStages* job, bool plain) {
+  const auto zero = [plain](void* memory, size_t size) {
+    if (plain) {
+      std::memset(memory, 0, size);
+    } else {
+      ZeroJobBuffer(memory, size);
+    }
+  };
+  zero(job->alphaMap.data(), job->alphaMap.size());
+  zero(job->intermediate.data(), job->intermediate.size() * 2);
+  zero(job->heightMap.data(), job->heightMap.size() * 2);
+  zero(job->scratchRow.data(), job->scratchRow.size() * 4);
+}
+
+void JobStages::Run(Stage stage, const BevelKernels& kernels) {
+  const bool plain = kernels.form == KernelForm::kPlain;
   const int32_t divisor = radius * radius;
   switch (stage) {
-    case Stage::kZero: {
-      // As AllocJobBuffer zeroes each buffer after locking it; the plain
-      // form is memset alone.
-      const auto zero = [plain](void* memory, size_t size) {
-        if (plain) {
-          std::memset(memory, 0, size);
-        } else {
-          ZeroJobBuffer(memory, size);
-        }
-      };
-      zero(alphaMap.data(), alphaMap.size());
-      zero(intermediate.data(), intermediate.size() * 2);
-      zero(heightMap.data(), heightMap.size() * 2);
-      zero(scratchRow.data(), scratchRow.size() * 4);
+    case Stage::kZero:
+      ZeroBuffers(this, plain);
       break;
-    }
     case Stage::kAlpha:
-      if (plain) {
-        ExtractAlphaMapPlain(&inputView, alphaMap.data());
-      } else {
-        ExtractAlphaMap(&inputView, alphaMap.data());
-      }
+      kernels.extractAlpha(&inputView, 0, h, alphaMap.data());
       break;
     case Stage::kRows:
-      (plain ? BlurRowsPlain : BlurRows)(&rows, alphaMap.data(),
-                                         intermediate.data(), h - 2, w, 2 * w,
-                                         divisor);
+      kernels.blurRows(&rows, alphaMap.data(), intermediate.data(), h - 2, w,
+                       2 * w, divisor);
       break;
     case Stage::kColumns:
-      (plain ? BlurColumnsPlain : BlurColumns)(
-          &columns, intermediate.data(), heightMap.data(), scratchRow.data(),
-          w - 2, 2 * w, 2 * w, divisor);
+      kernels.blurColumns(&columns, 0, BlurSpanSteps(columns),
+                          intermediate.data(), heightMap.data(),
+                          scratchRow.data(), w - 2, 2 * w, 2 * w, divisor);
       break;
     case Stage::kShade: {
-      // As ShadeHeightMap does: the light once, then the loop.
+      // As the job does: the light once, then the loop.
       LightVector light{};
       light.angle = kAngle;
       light.elevation = kElevation;
       light.depth = kDepth;
       ComputeLightVector(&light);
-      (plain ? ShadePlanesPlain : ShadePlanes)(
-          heightMap.data(), HighlightPlane(), ShadowPlane(), h - 1, w - 1,
-          2 * w, w, light.lightZTerm, light.lightX, light.lightY,
-          light.normalZSquared);
+      kernels.shadePlanes(heightMap.data(), HighlightPlane(), ShadowPlane(),
+                          h - 1, w - 1, 2 * w, w, light.lightZTerm,
+                          light.lightX, light.lightY, light.normalZSquared);
       break;
     }
     case Stage::kWrite:
-      if (plain) {
-        WriteBevelLayerPlain(ShadowPlane(), &kColor, &view);
-      } else {
-        WriteBevelLayer(ShadowPlane(), &kColor, &view);
-      }
+      (StreamsBevelLayer(w, h)
+           ? kernels.writeRowsStreaming
+           : kernels.writeRows)(ShadowPlane(), w, &kColor, &view, 0, h - 1);
+      FinishBevelLayer(&view);
       break;
-  }
-}
-
-void JobStages::RunAll(Kernels kernels) {
-  for (const Stage stage : {Stage::kZero, Stage::kAlpha, Stage::kRows,
-                            Stage::kColumns, Stage::kShade, Stage::kWrite}) {
-    Run(stage, kernels);
   }
 }
 
 void JobStages::RunBefore(Stage stage) {
+  const BevelKernels plain = Plain();
   for (const Stage before : {Stage::kZero, Stage::kAlpha, Stage::kRows,
                              Stage::kColumns, Stage::kShade, Stage::kWrite}) {
     if (before == stage) {
       return;
     }
-    Run(before, Kernels::kPlain);
+    Run(before, plain);
   }
 }
 
-// What a render cannot do with less traffic, each pass a plain memset or
-// memcpy over buffers of the job's sizes:
+void JobStages::CopyLayer() {
+  std::memcpy(output.pixels.data(), input.pixels.data(),
+              input.pixels.size() * sizeof(Pixel8));
+}
+
+void JobStages::RunJob(const BevelKernels& kernels, int32_t bandRows) {
+  ZeroBuffers(this, kernels.form == KernelForm::kPlain);
+  PluginReplyRecord reply{};
+  BevelJob job{};
+  job.reply = &reply;
+  job.blurRadius = radius * 65536;
+  job.lightAngle = kAngle;
+  job.depth = kDepth;
+  job.showHighlight = false;
+  job.color = &kColor;
+  job.output = &view;
+  job.kernelForm = kernels.form;
+  job.bandRows = bandRows;
+  const BevelJobMaps maps = {alphaMap.data(), intermediate.data(),
+                             heightMap.data(), scratchRow.data()};
+  RunBevelJobOnMaps(&job, &maps);
+}
+
+// What a render cannot do with less traffic if every map makes a trip
+// through memory, each pass a plain memset or memcpy over buffers of the
+// job's sizes:
 //   the host's fill and copy:  memset of the output, memcpy input -> output;
 //   the job's zeroing:         memset of the three maps and the scratch row
 //                              (5 bytes a pixel and the row);
@@ -140,7 +165,7 @@ void JobStages::StreamFloor() {
   uint8_t* height = reinterpret_cast<uint8_t*>(heightMap.data());
   std::memset(out, 0, imageBytes);
   std::memcpy(out, input.pixels.data(), imageBytes);
-  Run(Stage::kZero, Kernels::kPlain);
+  ZeroBuffers(this, true);
   std::memcpy(alphaMap.data(), out, std::min(mapBytes, imageBytes));
   std::memcpy(inter, alphaMap.data(), mapBytes);
   std::memcpy(inter + mapBytes, alphaMap.data(), mapBytes);
@@ -148,6 +173,25 @@ void JobStages::StreamFloor() {
   std::memcpy(inter, height, 2 * mapBytes);
   std::memcpy(out, inter, pixels);
   std::memset(out + pixels, 0, imageBytes - pixels);
+}
+
+// The host's fill and copy (a memset of the output, a memcpy of the layer
+// into it), the layer read once (a sum over its words) and the output
+// written once (a memset): what any render moves, with its maps kept in the
+// cache.
+void JobStages::LeastTraffic() {
+  const size_t imageBytes = size_t(w) * h * sizeof(Pixel8);
+  uint8_t* out = reinterpret_cast<uint8_t*>(output.pixels.data());
+  std::memset(out, 0, imageBytes);
+  std::memcpy(out, input.pixels.data(), imageBytes);
+  uint64_t sum = 0;
+  for (size_t k = 0; k + 8 <= imageBytes; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, out + k, 8);
+    sum += word;
+  }
+  benchmark::DoNotOptimize(sum);
+  std::memset(out, 0x7F, imageBytes);
 }
 
 double JobStages::SlopedShare() const {

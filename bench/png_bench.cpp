@@ -3,7 +3,8 @@
 // write, a plain decode and encode of the same image, `devhost render` end
 // to end as a user runs it, and, when it is installed, `vips copy` of the
 // same file (Debian's libvips-tools) as a general image tool's copy. Then
-// `devhost batch` of 20 such frames on one thread and on several.
+// `devhost batch` of 16 such frames on one thread and on several, and the
+// speed-up of --jobs 8 over --jobs 1 from rounds that run both in turn.
 //
 // Wall-clock times (the processes are timed from outside). Run with
 // build/release/bench/png_bench; the files live in a temporary folder that
@@ -11,10 +12,13 @@
 #include <benchmark/benchmark.h>
 #include <spng.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/silhouette.h"
 #include "devhost/core/dev_host.h"
@@ -29,7 +33,7 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kWidth = 3840;
 constexpr int32_t kHeight = 2160;
-constexpr int kFrames = 20;
+constexpr int kFrames = 16;
 
 // The layer as a file, the render of it, and the frames of a batch, made
 // once for the whole run.
@@ -183,14 +187,18 @@ void BM_VipsCopyProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_VipsCopyProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// devhost batch of the 20 frames; range 0 is --jobs.
-void BM_DevhostBatchProcess(benchmark::State& state) {
+// devhost batch of the frames with --jobs `jobs`.
+std::string BatchCommand(int jobs) {
   Files& files = Shared();
-  const std::string command = std::string("'") + DEVHOST_PATH + "' batch '" +
-                              (files.folder / "frames").string() +
-                              "' --out-dir '" +
-                              (files.folder / "bevelled").string() +
-                              "' --jobs " + std::to_string(state.range(0));
+  return std::string("'") + DEVHOST_PATH + "' batch '" +
+         (files.folder / "frames").string() + "' --out-dir '" +
+         (files.folder / "bevelled").string() + "' --jobs " +
+         std::to_string(jobs);
+}
+
+// devhost batch of the frames; range 0 is --jobs.
+void BM_DevhostBatchProcess(benchmark::State& state) {
+  const std::string command = BatchCommand(int(state.range(0)));
   for (auto _ : state) {
     if (!Run(command)) {
       state.SkipWithError("devhost batch failed");
@@ -207,6 +215,34 @@ BENCHMARK(BM_DevhostBatchProcess)
     ->Arg(8)
     ->Arg(15)
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// --jobs 1 and --jobs 8 in turn, each round timing both, so that a drift
+// of what a shared machine leaves free moves both alike: "speed-up" is the
+// median of the rounds' ratios (the time is the rounds' own).
+void BM_DevhostBatchSpeedUp(benchmark::State& state) {
+  const std::string one = BatchCommand(1);
+  const std::string eight = BatchCommand(8);
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ranOne = Run(one);
+    const auto middle = std::chrono::steady_clock::now();
+    const bool ranEight = Run(eight);
+    const auto end = std::chrono::steady_clock::now();
+    if (!ranOne || !ranEight) {
+      state.SkipWithError("devhost batch failed");
+      return;
+    }
+    ratios.push_back(std::chrono::duration<double>(middle - start).count() /
+                     std::chrono::duration<double>(end - middle).count());
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["speed-up"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_DevhostBatchSpeedUp)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

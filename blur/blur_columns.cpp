@@ -138,29 +138,36 @@ static void ColumnMiddleByFour(ColumnWalk* walk, int32_t count) {
   }
 }
 
-// Clears the pairs the pass uses and sets every tap on row 0. False when there
-// is nothing to do: no columns, or no scratch row.
-static bool StartColumns(const uint16_t* intermediate, uint16_t* destination,
+// Sets every tap where the walk stands after `first` steps and, at the
+// first step, clears the pairs the pass uses. False when there is nothing to
+// do: no columns, or no scratch row.
+static bool StartColumns(const BlurSpanPlan& plan, int32_t first,
+                         const uint16_t* intermediate, uint16_t* destination,
                          int32_t* sums, int32_t columns,
                          int32_t intermediatePitch, int32_t destinationPitch,
                          int32_t divisor, ColumnWalk* walk) {
   if (columns <= 0 || sums == nullptr) {
     return false;
   }
-  for (int32_t i = 0; i < 2 * columns; ++i) {
-    sums[i] = 0;
+  if (first <= 0) {
+    for (int32_t i = 0; i < 2 * columns; ++i) {
+      sums[i] = 0;
+    }
   }
   // The 16-bit pitches in elements; an odd byte pitch loses its last byte.
+  const ptrdiff_t sourcePitch = intermediatePitch >> 1;
+  const ptrdiff_t outPitch = destinationPitch >> 1;
+  const BlurSpanPosition at = BlurSpanPositionAfter(plan, first);
   *walk = ColumnWalk{intermediate,
                      destination,
                      sums,
                      columns,
-                     intermediatePitch >> 1,
-                     destinationPitch >> 1,
-                     0,
-                     0,
-                     0,
-                     0,
+                     sourcePitch,
+                     outPitch,
+                     at.lead * sourcePitch,
+                     at.mid * sourcePitch,
+                     at.trail * sourcePitch,
+                     at.out * outPitch,
                      PrepareReciprocalDivisor(divisor)};
   return true;
 }
@@ -177,17 +184,19 @@ static bool StartColumns(const uint16_t* intermediate, uint16_t* destination,
 // column j at scratch elements 2j and 2j + 1. So the intermediate and the
 // destination are read and written row by row in memory order. Output =
 // min(65280, floor(S2 / r^2)).
-void BlurColumnsPlain(const BlurSpanPlan* plan, const uint16_t* intermediate,
-                      uint16_t* destination, int32_t* scratchRow,
-                      int32_t columns, int32_t intermediatePitch,
-                      int32_t destinationPitch, int32_t divisor) {
+void BlurColumnStepsPlain(const BlurSpanPlan* plan, int32_t firstStep,
+                          int32_t endStep, const uint16_t* intermediate,
+                          uint16_t* destination, int32_t* scratchRow,
+                          int32_t columns, int32_t intermediatePitch,
+                          int32_t destinationPitch, int32_t divisor) {
   ColumnWalk walk;
-  if (!StartColumns(intermediate, destination, scratchRow, columns,
-                    intermediatePitch, destinationPitch, divisor, &walk)) {
+  if (!StartColumns(*plan, firstStep, intermediate, destination, scratchRow,
+                    columns, intermediatePitch, destinationPitch, divisor,
+                    &walk)) {
     return;
   }
-  RunBlurSpanPlan(
-      *plan,
+  RunBlurSpanPlanSteps(
+      *plan, firstStep, endStep,
       [&walk](auto kind, int32_t count) {
         using Kind = decltype(kind);
         if constexpr (Kind::kLead && Kind::kMid && Kind::kTrail) {
@@ -198,4 +207,26 @@ void BlurColumnsPlain(const BlurSpanPlan* plan, const uint16_t* intermediate,
         }
       },
       [&walk](int32_t count) { ColumnIdle(&walk, count); });
+}
+
+void BlurColumnsPlain(const BlurSpanPlan* plan, const uint16_t* intermediate,
+                      uint16_t* destination, int32_t* scratchRow,
+                      int32_t columns, int32_t intermediatePitch,
+                      int32_t destinationPitch, int32_t divisor) {
+  BlurColumnStepsPlain(plan, 0, BlurSpanSteps(*plan), intermediate, destination,
+                       scratchRow, columns, intermediatePitch, destinationPitch,
+                       divisor);
+}
+
+void BlurColumns(const BlurSpanPlan* plan, const uint16_t* intermediate,
+                 uint16_t* destination, int32_t* scratchRow, int32_t columns,
+                 int32_t intermediatePitch, int32_t destinationPitch,
+                 int32_t divisor) {
+#if defined(__SSE2__)
+  BlurColumnsSse2(plan, intermediate, destination, scratchRow, columns,
+                  intermediatePitch, destinationPitch, divisor);
+#else
+  BlurColumnsPlain(plan, intermediate, destination, scratchRow, columns,
+                   intermediatePitch, destinationPitch, divisor);
+#endif
 }

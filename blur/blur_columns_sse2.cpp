@@ -164,39 +164,46 @@ static void ColumnLanesIdle(ColumnLanes* walk, int32_t count) {
   }
 }
 
-void BlurColumns(const BlurSpanPlan* plan, const uint16_t* intermediate,
-                 uint16_t* destination, int32_t* scratchRow, int32_t columns,
-                 int32_t intermediatePitch, int32_t destinationPitch,
-                 int32_t divisor) {
+void BlurColumnStepsSse2(const BlurSpanPlan* plan, int32_t firstStep,
+                         int32_t endStep, const uint16_t* intermediate,
+                         uint16_t* destination, int32_t* scratchRow,
+                         int32_t columns, int32_t intermediatePitch,
+                         int32_t destinationPitch, int32_t divisor) {
   // The lanes divide by r^2 of 4 or more; anything smaller goes plain.
   if (divisor < 2) {
-    BlurColumnsPlain(plan, intermediate, destination, scratchRow, columns,
-                     intermediatePitch, destinationPitch, divisor);
+    BlurColumnStepsPlain(plan, firstStep, endStep, intermediate, destination,
+                         scratchRow, columns, intermediatePitch,
+                         destinationPitch, divisor);
     return;
   }
   if (columns <= 0 || scratchRow == nullptr) {
     return;
   }
-  for (int32_t i = 0; i < 2 * columns; ++i) {
-    scratchRow[i] = 0;
+  if (firstStep <= 0) {
+    for (int32_t i = 0; i < 2 * columns; ++i) {
+      scratchRow[i] = 0;
+    }
   }
   const ReciprocalDivisor reciprocal = PrepareReciprocalDivisor(divisor);
   // The 16-bit pitches in elements; an odd byte pitch loses its last byte.
+  const ptrdiff_t sourcePitch = intermediatePitch >> 1;
+  const ptrdiff_t outPitch = destinationPitch >> 1;
+  const BlurSpanPosition at = BlurSpanPositionAfter(*plan, firstStep);
   ColumnLanes walk{intermediate,
                    destination,
                    scratchRow,
                    scratchRow + columns,
                    columns,
-                   intermediatePitch >> 1,
-                   destinationPitch >> 1,
-                   0,
-                   0,
-                   0,
-                   0,
+                   sourcePitch,
+                   outPitch,
+                   at.lead * sourcePitch,
+                   at.mid * sourcePitch,
+                   at.trail * sourcePitch,
+                   at.out * outPitch,
                    reciprocal};
-  const auto run = [&walk, plan](const auto& heights) {
-    RunBlurSpanPlan(
-        *plan,
+  const auto run = [&walk, plan, firstStep, endStep](const auto& heights) {
+    RunBlurSpanPlanSteps(
+        *plan, firstStep, endStep,
         [&walk, &heights](auto kind, int32_t count) {
           using Kind = decltype(kind);
           ColumnLanesRun<Kind::kLead, Kind::kMid, Kind::kTrail, Kind::kWrite>(
@@ -218,14 +225,13 @@ void BlurColumns(const BlurSpanPlan* plan, const uint16_t* intermediate,
   }
 }
 
-#else  // no SSE2: the plain pass
-
-void BlurColumns(const BlurSpanPlan* plan, const uint16_t* intermediate,
-                 uint16_t* destination, int32_t* scratchRow, int32_t columns,
-                 int32_t intermediatePitch, int32_t destinationPitch,
-                 int32_t divisor) {
-  BlurColumnsPlain(plan, intermediate, destination, scratchRow, columns,
-                   intermediatePitch, destinationPitch, divisor);
+void BlurColumnsSse2(const BlurSpanPlan* plan, const uint16_t* intermediate,
+                     uint16_t* destination, int32_t* scratchRow,
+                     int32_t columns, int32_t intermediatePitch,
+                     int32_t destinationPitch, int32_t divisor) {
+  BlurColumnStepsSse2(plan, 0, BlurSpanSteps(*plan), intermediate, destination,
+                      scratchRow, columns, intermediatePitch, destinationPitch,
+                      divisor);
 }
 
 #endif

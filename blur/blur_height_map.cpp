@@ -3,11 +3,10 @@
 #include "blur/blur_passes.h"
 #include "blur/blur_span_plan.h"
 
-// The amount rounded up to whole elements, limited to 2..50: a fraction of
-// 2/65536 or more rounds up, exactly k + 1/65536 gives k. The sum is taken
-// modulo 2^32 (unsigned, so the wrap is defined and every build agrees): an
-// amount within 65534 of 2^31 wraps negative and gives 2.
-static int32_t BlurRadius(Fixed amount) {
+// A fraction of 2/65536 or more rounds up, exactly k + 1/65536 gives k. The
+// sum is taken modulo 2^32 (unsigned, so the wrap is defined and every build
+// agrees): an amount within 65534 of 2^31 wraps negative and gives 2.
+int32_t BlurRadiusOf(Fixed amount) {
   const int32_t sum =
       static_cast<int32_t>(static_cast<uint32_t>(amount) + 65534u);
   const int32_t radius = sum >> 16;
@@ -22,7 +21,7 @@ HostError BlurHeightMap(Fixed amount, const Rect16* sourceRect,
                         int32_t sourcePitch, uint16_t* intermediate,
                         int32_t intermediatePitch, uint16_t* destination,
                         int32_t destinationPitch, int32_t* scratchRow) {
-  const int32_t radius = BlurRadius(amount);
+  const int32_t radius = BlurRadiusOf(amount);
   const int32_t divisor = radius * radius;
   const int32_t sourceTop = sourceRect->top;
   const int32_t sourceLeft = sourceRect->left;

@@ -7,6 +7,10 @@
 
 #include "host/host_types.h"
 
+// The radius the blur takes for an amount: rounded up to whole elements,
+// limited to 2..50.
+int32_t BlurRadiusOf(Fixed amount);
+
 // Blurs the source block into the destination block.
 //   amount: blur radius in elements (Fixed); rounded up to a whole radius and
 //           limited to 2..50.

@@ -5,9 +5,11 @@
 // are in bytes; a 16-bit map's pitch is halved arithmetically (an odd pitch
 // loses its last byte).
 //
-// Each pass has two forms with the same contract and the same bytes out: the
-// entry (BlurRows, BlurColumns), vectorised where the build has SSE2, and the
-// plain form (..Plain), the reference the tests and benchmarks compare with.
+// Each pass has its forms with the same contract and the same bytes out: the
+// plain form (..Plain), the reference the tests and benchmarks compare with,
+// and the SSE2 form (..Sse2), declared where the build targets SSE2. The
+// entry (BlurRows, BlurColumns) is the SSE2 form where there is one and the
+// plain form otherwise.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,11 @@ void BlurRows(const BlurSpanPlan* plan, const uint8_t* source,
 void BlurRowsPlain(const BlurSpanPlan* plan, const uint8_t* source,
                    uint16_t* intermediate, int32_t lines, int32_t sourcePitch,
                    int32_t intermediatePitch, int32_t divisor);
+#if defined(__SSE2__)
+void BlurRowsSse2(const BlurSpanPlan* plan, const uint8_t* source,
+                  uint16_t* intermediate, int32_t lines, int32_t sourcePitch,
+                  int32_t intermediatePitch, int32_t divisor);
+#endif
 
 // Column pass: every one of `columns` columns of the 16-bit intermediate
 // block, tent down the column, into the 16-bit destination block:
@@ -42,3 +49,43 @@ void BlurColumnsPlain(const BlurSpanPlan* plan, const uint16_t* intermediate,
                       uint16_t* destination, int32_t* scratchRow,
                       int32_t columns, int32_t intermediatePitch,
                       int32_t destinationPitch, int32_t divisor);
+
+// The column pass in pieces: the steps firstStep to endStep - 1 of the
+// plan's walk (RunBlurSpanPlanSteps), with the sums the steps before left
+// in the scratch row; step 0 clears them. Pieces run one after the other
+// from step 0 with one form write what the whole pass writes; the forms
+// keep the sums in the scratch row in their own layouts, so every piece of
+// one pass runs the same form. A piece reads intermediate rows up to the
+// lead tap's (BlurSpanStepsWithin tells how far given rows allow) and
+// writes the output rows of its steps.
+void BlurColumnStepsPlain(const BlurSpanPlan* plan, int32_t firstStep,
+                          int32_t endStep, const uint16_t* intermediate,
+                          uint16_t* destination, int32_t* scratchRow,
+                          int32_t columns, int32_t intermediatePitch,
+                          int32_t destinationPitch, int32_t divisor);
+#if defined(__SSE2__)
+void BlurColumnStepsSse2(const BlurSpanPlan* plan, int32_t firstStep,
+                         int32_t endStep, const uint16_t* intermediate,
+                         uint16_t* destination, int32_t* scratchRow,
+                         int32_t columns, int32_t intermediatePitch,
+                         int32_t destinationPitch, int32_t divisor);
+#endif
+
+// The forms as the job holds them.
+using BlurRowsForm = void (*)(const BlurSpanPlan* plan, const uint8_t* source,
+                              uint16_t* intermediate, int32_t lines,
+                              int32_t sourcePitch, int32_t intermediatePitch,
+                              int32_t divisor);
+using BlurColumnStepsForm = void (*)(const BlurSpanPlan* plan,
+                                     int32_t firstStep, int32_t endStep,
+                                     const uint16_t* intermediate,
+                                     uint16_t* destination, int32_t* scratchRow,
+                                     int32_t columns, int32_t intermediatePitch,
+                                     int32_t destinationPitch, int32_t divisor);
+
+#if defined(__SSE2__)
+void BlurColumnsSse2(const BlurSpanPlan* plan, const uint16_t* intermediate,
+                     uint16_t* destination, int32_t* scratchRow,
+                     int32_t columns, int32_t intermediatePitch,
+                     int32_t destinationPitch, int32_t divisor);
+#endif

@@ -239,9 +239,9 @@ void BlurLine(const uint8_t* line, uint16_t* out, const RowGeometry& geometry,
 
 }  // namespace
 
-void BlurRows(const BlurSpanPlan* plan, const uint8_t* source,
-              uint16_t* intermediate, int32_t lines, int32_t sourcePitch,
-              int32_t intermediatePitch, int32_t divisor) {
+void BlurRowsSse2(const BlurSpanPlan* plan, const uint8_t* source,
+                  uint16_t* intermediate, int32_t lines, int32_t sourcePitch,
+                  int32_t intermediatePitch, int32_t divisor) {
   // A wide plan's line is at most 2r elements: the plain walk serves it, as
   // it does a plan for a radius the window below has no room for and a
   // divisor below the lanes' 2.
@@ -276,15 +276,6 @@ void BlurRows(const BlurSpanPlan* plan, const uint8_t* source,
   } else {
     allLines(TentQuotient{PrepareTentLanes(PrepareReciprocalDivisor(divisor))});
   }
-}
-
-#else  // no SSE2: the plain pass
-
-void BlurRows(const BlurSpanPlan* plan, const uint8_t* source,
-              uint16_t* intermediate, int32_t lines, int32_t sourcePitch,
-              int32_t intermediatePitch, int32_t divisor) {
-  BlurRowsPlain(plan, source, intermediate, lines, sourcePitch,
-                intermediatePitch, divisor);
 }
 
 #endif

@@ -43,3 +43,54 @@ inline void RunBlurSpanPlan(const BlurSpanPlan& plan, Steps&& steps,
   steps(BlurSteps<false, true, true, true>{}, plan.outMidTrail);
   steps(BlurSteps<false, false, true, true>{}, plan.outTrail);
 }
+
+// The steps first to end - 1 of the plan's walk (counted from 0, in the
+// order above), each run cut to the part that lies among them: a pass run
+// in pieces, one after the other from step 0, makes the same steps as one
+// run of the whole plan. An idle run cut in two applies S2 += S1 * count in
+// two parts, which give the same sum.
+template <typename Steps, typename Idle>
+inline void RunBlurSpanPlanSteps(const BlurSpanPlan& plan, int32_t first,
+                                 int32_t end, Steps&& steps, Idle&& idle) {
+  int32_t at = 0;  // the steps of the runs before this one
+  const auto within = [&at, first, end](int32_t count) {
+    const int32_t from = at > first ? at : first;
+    const int32_t to = at + count < end ? at + count : end;
+    at += count;
+    return to > from ? to - from : 0;
+  };
+  RunBlurSpanPlan(
+      plan,
+      [&steps, &within](auto kind, int32_t count) {
+        const int32_t part = within(count);
+        if (part > 0) {
+          steps(kind, part);
+        }
+      },
+      [&idle, &within](int32_t count) {
+        const int32_t part = within(count);
+        if (part > 0) {
+          idle(part);
+        }
+      });
+}
+
+// Where the walk stands after some of its steps: the elements each tap has
+// taken (so the next one it takes) and the outputs written.
+struct BlurSpanPosition {
+  int32_t lead;
+  int32_t mid;
+  int32_t trail;
+  int32_t out;
+};
+
+// These three are defined out of line, so that no form's object (the AVX2
+// ones are compiled for AVX2) carries a copy another caller could be given.
+BlurSpanPosition BlurSpanPositionAfter(const BlurSpanPlan& plan, int32_t steps);
+
+// Every step of the plan's walk.
+int32_t BlurSpanSteps(const BlurSpanPlan& plan);
+
+// The most steps from the start that take no source element at or past
+// `available`: each tap inside a run takes one element a step.
+int32_t BlurSpanStepsWithin(const BlurSpanPlan& plan, int32_t available);

@@ -30,6 +30,7 @@ inline ReciprocalLanes PrepareReciprocalLanes(const ReciprocalDivisor& scalar) {
 // floor(M n / 2^32) - n, so the scalar's h + n is floor(M n / 2^32), which
 // lies in 0..n: its arithmetic shift is the logical one, n >> 31 is 0, and a
 // positive divisor's sign g is 0. What is left is (M n) >> 32 >> s.
+// reciprocal_lanes_test divides every dividend of every pass this way.
 inline __m128i DivideLanesByReciprocal(const ReciprocalLanes& reciprocal,
                                        __m128i dividends) {
   // Products of lanes 0 and 2, then of lanes 1 and 3, 64 bits each.
@@ -48,7 +49,8 @@ inline __m128i DivideLanesByReciprocal(const ReciprocalLanes& reciprocal,
 // defined: the shift by 8 folds into the product's, since (M 256 n) >> 32 >> s
 // and (M n) >> (24 + s) are both floor(M n / 2^(24 + s)). M n < 2^56 and the
 // quotient is below 2^32, so each 64-bit product's shift leaves it alone in
-// the low half.
+// the low half. reciprocal_lanes_test checks it on every tent sum of every
+// row pass.
 struct TentLanes {
   __m128i multiplier;  // M = m + 2^32 in every lane
   __m128i shift;       // 24 + s, as a shift count
@@ -75,6 +77,8 @@ inline __m128i DivideTentLanes(const TentLanes& lanes, __m128i sums) {
 // 3.1 u (65280 + 1) < 0.0121 of 256 n / d + b; with b = fl(1 / (2d)), off
 // 1/(2d) by at most 2^-27, it lies above k and below k + 1 as long as
 // 0.0121 < 1 / (2d), that is d <= 41. Its truncation is k.
+// reciprocal_lanes_test checks it on every tent sum of every radius up to
+// kMaxSmallTentDivisor.
 constexpr int32_t kMaxSmallTentDivisor = 36;
 
 struct SmallTentLanes {
@@ -101,6 +105,8 @@ inline __m128i DivideSmallTentLanes(const SmallTentLanes& lanes, __m128i sums) {
 // d <= 256 (65535 x 2^16 < 2^32), k = 8 above (65535 x 4096^2 < 2^40; M is
 // below 2^32 from d = 257 on). N / d has a fraction of at most (d - 1) / d,
 // so the excess never reaches the next whole number: the floor is N / d's.
+// reciprocal_lanes_test checks every dividend of every radius's r^2, both
+// sides of the step of k and the largest divisor, against the definition.
 constexpr int32_t kMaxHighProductDivisor = 4096;
 
 struct HighProductLanes {
@@ -185,6 +191,7 @@ BLUR_ALWAYS_INLINE __m128i OrderedHighQuotients(__m128i multiplier, __m128i low,
 // heights, each limited to kMaxHeight as LimitHeight does. SSE2 packs and
 // compares 16-bit lanes as signed, so the values are moved down by 2^15
 // around the signed pack and minimum and moved back after.
+// reciprocal_lanes_test holds it to LimitHeight across the range.
 inline __m128i LimitHeightLanes(__m128i low, __m128i high) {
   const __m128i bias = _mm_set1_epi32(0x8000);
   const __m128i packed =

@@ -37,3 +37,12 @@ function(bevel_add_test name)
                          TIMEOUT 120)
   endif()
 endfunction()
+
+# bevel_avx2_sources(a_avx2.cpp ...)
+# Compiles the given sources of the current directory, and no others, for
+# AVX2 on an x86 target; elsewhere they build their plain fallback.
+function(bevel_avx2_sources)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-mavx2")
+  endif()
+endfunction()

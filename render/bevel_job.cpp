@@ -3,7 +3,11 @@
 #include <cstddef>
 
 #include "blur/blur_height_map.h"
-#include "shade/shade_height_map.h"
+#include "blur/blur_run_order.h"
+#include "blur/blur_span_plan.h"
+#include "render/bevel_kernels.h"
+#include "render/layer_kernels.h"
+#include "shade/light_vector.h"
 
 // The light's elevation above the image plane, degrees.
 constexpr double kLightElevation = 30.0;
@@ -48,56 +52,6 @@ HostError AllocJobBuffer(HostCallRecord* call, PluginReplyRecord* reply,
   return kHostOk;
 }
 
-// Row y of an image; rows are addressed from the first one, so a pointer
-// is only formed for a row that exists (rowBytes may be negative).
-static uint8_t* ImageRow(const LayerImage* image, int32_t y) {
-  return reinterpret_cast<uint8_t*>(image->pixels) +
-         static_cast<ptrdiff_t>(image->rowBytes) * y;
-}
-
-HostError ExtractAlphaMapPlain(const LayerImage* image, uint8_t* alphaMap) {
-  const int32_t w = image->width;
-  const int32_t h = image->height;
-  if (w <= 0 || h <= 0) {
-    return kHostOk;
-  }
-  for (int32_t y = 0; y < h; ++y) {
-    const Pixel8* pixel = reinterpret_cast<const Pixel8*>(ImageRow(image, y));
-    uint8_t* alpha = alphaMap + static_cast<size_t>(y) * static_cast<size_t>(w);
-    for (int32_t x = 0; x < w; ++x) {
-      alpha[x] = pixel[x].alpha;
-    }
-  }
-  return kHostOk;
-}
-
-HostError WriteBevelLayerPlain(const uint8_t* plane, const Pixel8* color,
-                               LayerImage* output) {
-  const int32_t w = output->width;
-  const int32_t h = output->height;
-  if (w <= 0 || h <= 0) {
-    return kHostOk;
-  }
-  for (int32_t y = 0; y < h - 1; ++y) {
-    Pixel8* pixel = reinterpret_cast<Pixel8*>(ImageRow(output, y));
-    const uint8_t* shade =
-        plane + static_cast<size_t>(y) * static_cast<size_t>(w);
-    for (int32_t x = 0; x < w - 1; ++x) {
-      pixel[x].alpha = shade[x];
-      pixel[x].red = color->red;
-      pixel[x].green = color->green;
-      pixel[x].blue = color->blue;
-    }
-    // The last column keeps its colour bytes; shade[w - 1] is not used.
-    pixel[w - 1].alpha = 0;
-  }
-  Pixel8* last = reinterpret_cast<Pixel8*>(ImageRow(output, h - 1));
-  for (int32_t x = 0; x < w; ++x) {
-    last[x].alpha = 0;
-  }
-  return kHostOk;
-}
-
 // The four buffers of one job. Every slot starts empty, so one release path
 // serves every exit.
 struct JobBuffers {
@@ -105,10 +59,7 @@ struct JobBuffers {
   HostHandle intermediateHandle;
   HostHandle heightHandle;
   HostHandle scratchHandle;
-  uint8_t* alphaMap;
-  uint16_t* intermediateMap;
-  uint16_t* heightMap;
-  int32_t* scratchRow;
+  BevelJobMaps maps;
 };
 
 // a + b as 32-bit numbers add, wrapping: a size no host sends turns into a
@@ -131,26 +82,26 @@ static HostError AllocJobBuffers(HostCallRecord* call, PluginReplyRecord* reply,
   if (error != kHostOk) {
     return error;
   }
-  buffers->alphaMap = static_cast<uint8_t*>(memory);
+  buffers->maps.alphaMap = static_cast<uint8_t*>(memory);
   error = AllocJobBuffer(call, reply, columns, rows, 2,
                          &buffers->intermediateHandle, &memory);
   if (error != kHostOk) {
     return error;
   }
-  buffers->intermediateMap = static_cast<uint16_t*>(memory);
+  buffers->maps.intermediateMap = static_cast<uint16_t*>(memory);
   error = AllocJobBuffer(call, reply, columns, rows, 2, &buffers->heightHandle,
                          &memory);
   if (error != kHostOk) {
     return error;
   }
-  buffers->heightMap = static_cast<uint16_t*>(memory);
+  buffers->maps.heightMap = static_cast<uint16_t*>(memory);
   const int32_t longest = w > h ? columns : rows;
   error = AllocJobBuffer(call, reply, WrappingSum(longest, longest), 1, 4,
                          &buffers->scratchHandle, &memory);
   if (error != kHostOk) {
     return error;
   }
-  buffers->scratchRow = static_cast<int32_t*>(memory);
+  buffers->maps.scratchRow = static_cast<int32_t*>(memory);
   return kHostOk;
 }
 
@@ -167,36 +118,160 @@ static void ReleaseJobBuffers(HostCallRecord* call, JobBuffers* buffers) {
   }
 }
 
-static HostError RunJobSteps(const BevelJob* job, const JobBuffers* buffers,
-                             int32_t w, int32_t h) {
-  HostError error = ExtractAlphaMap(job->output, buffers->alphaMap);
-  if (error != kHostOk) {
-    return error;
+// What every stage of one job needs, worked out once: the blur's plans over
+// the blur area (alpha-map rows 0 to h - 3 and columns 0 to w - 3; the rest
+// of the maps keeps its zeros), the light and the layer write's stores.
+struct JobPlan {
+  int32_t w;
+  int32_t h;
+  bool blurs;               // the blur area is not empty
+  int32_t lines;            // rows of the blur area, h - 2
+  int32_t columns;          // columns of the blur area, w - 2
+  int32_t divisor;          // r^2
+  int32_t columnSteps;      // every step of the column pass's walk
+  BlurSpanPlan rowPlan;     // along a row, columns 1 to w - 1
+  BlurSpanPlan columnPlan;  // down a column, rows 1 to h - 1
+  LightVector light;
+  WriteBevelRowsForm writeRows;
+};
+
+static JobPlan PlanJob(const BevelJob* job, const BevelKernels& kernels,
+                       int32_t w, int32_t h) {
+  JobPlan plan{};
+  plan.w = w;
+  plan.h = h;
+  plan.lines = h - 2;
+  plan.columns = w - 2;
+  plan.blurs = plan.lines > 0 && plan.columns > 0;
+  const int32_t radius = BlurRadiusOf(job->blurRadius);
+  plan.divisor = radius * radius;
+  if (plan.blurs) {
+    PlanBlurSpan(1, w - 1, 1, w - 1, radius, &plan.rowPlan);
+    PlanBlurSpan(1, h - 1, 1, h - 1, radius, &plan.columnPlan);
+    plan.columnSteps = BlurSpanSteps(plan.columnPlan);
   }
-  // The blur covers alpha-map rows 0 to h - 3 and columns 0 to w - 3; the
-  // rest of the maps keeps its zeros.
-  const Rect16 area = {1, 1, static_cast<int16_t>(h - 1),
-                       static_cast<int16_t>(w - 1)};
-  error = BlurHeightMap(job->blurRadius, &area, &area, buffers->alphaMap, w,
-                        buffers->intermediateMap, 2 * w, buffers->heightMap,
-                        2 * w, buffers->scratchRow);
-  if (error != kHostOk) {
-    return error;
+  plan.light.angle = job->lightAngle;
+  plan.light.elevation = kLightElevation;
+  plan.light.depth = TruncateToInt32(job->depth);
+  ComputeLightVector(&plan.light);
+  plan.writeRows =
+      StreamsBevelLayer(w, h) ? kernels.writeRowsStreaming : kernels.writeRows;
+  return plan;
+}
+
+// Shades plane rows first to end - 1 (height-map rows first on) into planes
+// of the given pitch.
+static void ShadeRows(const BevelKernels& kernels, const JobPlan& plan,
+                      const BevelJobMaps* maps, uint8_t* highlightPlane,
+                      uint8_t* shadowPlane, int32_t planePitch, int32_t first,
+                      int32_t end) {
+  const ptrdiff_t offset = static_cast<ptrdiff_t>(first) * planePitch;
+  kernels.shadePlanes(maps->heightMap + static_cast<ptrdiff_t>(first) * plan.w,
+                      highlightPlane + offset, shadowPlane + offset,
+                      end - first, plan.w - 1, 2 * plan.w, planePitch,
+                      plan.light.lightZTerm, plan.light.lightX,
+                      plan.light.lightY, plan.light.normalZSquared);
+}
+
+// Each stage over the whole image in turn: the alpha map, the row pass, the
+// column pass, the shading, the layer write. The two planes take the
+// intermediate map's memory, whose values are no longer needed: the shadow
+// plane its first (w + 1)(h + 1) bytes, the highlight plane the next as
+// many, both of pitch w.
+static HostError RunJobStages(const BevelJob* job, const BevelKernels& kernels,
+                              const JobPlan& plan, const BevelJobMaps* maps) {
+  const int32_t w = plan.w;
+  const int32_t h = plan.h;
+  kernels.extractAlpha(job->output, 0, h, maps->alphaMap);
+  if (plan.blurs) {
+    kernels.blurRows(&plan.rowPlan, maps->alphaMap, maps->intermediateMap,
+                     plan.lines, w, 2 * w, plan.divisor);
+    kernels.blurColumns(&plan.columnPlan, 0, plan.columnSteps,
+                        maps->intermediateMap, maps->heightMap,
+                        maps->scratchRow, plan.columns, 2 * w, 2 * w,
+                        plan.divisor);
   }
-  // The two planes take the intermediate map's memory, whose values are no
-  // longer needed: the shadow plane its first (w + 1)(h + 1) bytes, the
-  // highlight plane the next as many.
-  uint8_t* shadowPlane = reinterpret_cast<uint8_t*>(buffers->intermediateMap);
+  uint8_t* shadowPlane = reinterpret_cast<uint8_t*>(maps->intermediateMap);
   uint8_t* highlightPlane =
       shadowPlane + static_cast<size_t>(w + 1) * static_cast<size_t>(h + 1);
-  error = ShadeHeightMap(job->lightAngle, kLightElevation,
-                         TruncateToInt32(job->depth), buffers->heightMap,
-                         highlightPlane, shadowPlane, h - 1, w - 1, 2 * w, w);
-  if (error != kHostOk) {
-    return error;
+  if (h > 1 && w > 1) {
+    ShadeRows(kernels, plan, maps, highlightPlane, shadowPlane, w, 0, h - 1);
   }
   const uint8_t* plane = job->showHighlight ? highlightPlane : shadowPlane;
-  return WriteBevelLayer(plane, job->color, job->output);
+  plan.writeRows(plane, w, job->color, job->output, 0, h - 1);
+  return FinishBevelLayer(job->output);
+}
+
+// The stages band by band, so that each map is read back while it is still
+// in the cache: the alpha map and the row pass take the next band of rows,
+// the column pass advances its sums as far as the rows the row pass has
+// written allow, the shading follows as far as the height rows it reads are
+// written, and the layer write follows the shading. The alpha rows are
+// taken before the layer write overwrites their pixels.
+//
+// The planes take intermediate rows the column pass has finished with:
+// plane row i lies in intermediate row i, the shadow plane in its first w
+// bytes and the highlight plane in the next w (pitch 2w), and is shaded
+// only once the column pass's trail tap has passed that row. Shading row i
+// reads height rows i to i + 2 and the first elements of row i + 3.
+static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
+                             const JobPlan& plan, const BevelJobMaps* maps,
+                             int32_t bandRows) {
+  const int32_t w = plan.w;
+  const int32_t shadedRows = plan.h - 1;
+  uint8_t* shadowPlane = reinterpret_cast<uint8_t*>(maps->intermediateMap);
+  uint8_t* highlightPlane = shadowPlane + w;
+  const uint8_t* plane = job->showHighlight ? highlightPlane : shadowPlane;
+  int32_t front = 0;   // alpha and intermediate rows 0 to front - 1 are done
+  int32_t steps = 0;   // of the column pass
+  int32_t shaded = 0;  // plane and layer rows 0 to shaded - 1 are done
+  while (shaded < shadedRows) {
+    if (front < plan.lines) {
+      const int32_t next =
+          plan.lines - front > bandRows ? front + bandRows : plan.lines;
+      kernels.extractAlpha(job->output, front, next, maps->alphaMap);
+      kernels.blurRows(
+          &plan.rowPlan, maps->alphaMap + static_cast<ptrdiff_t>(front) * w,
+          maps->intermediateMap + static_cast<ptrdiff_t>(front) * w,
+          next - front, w, 2 * w, plan.divisor);
+      front = next;
+    }
+    const int32_t reach = front == plan.lines
+                              ? plan.columnSteps
+                              : BlurSpanStepsWithin(plan.columnPlan, front);
+    if (reach > steps) {
+      kernels.blurColumns(&plan.columnPlan, steps, reach, maps->intermediateMap,
+                          maps->heightMap, maps->scratchRow, plan.columns,
+                          2 * w, 2 * w, plan.divisor);
+      steps = reach;
+    }
+    int32_t end = shadedRows;
+    if (steps < plan.columnSteps) {
+      const BlurSpanPosition at = BlurSpanPositionAfter(plan.columnPlan, steps);
+      end = at.out - 3 < at.trail ? at.out - 3 : at.trail;
+      end = end < shadedRows ? end : shadedRows;
+    }
+    if (end > shaded) {
+      ShadeRows(kernels, plan, maps, highlightPlane, shadowPlane, 2 * w, shaded,
+                end);
+      plan.writeRows(plane, 2 * w, job->color, job->output, shaded, end);
+      shaded = end;
+    }
+  }
+  return FinishBevelLayer(job->output);
+}
+
+HostError RunBevelJobOnMaps(const BevelJob* job, const BevelJobMaps* maps) {
+  const int32_t w = job->output->width;
+  const int32_t h = job->output->height;
+  BevelKernels kernels;
+  ChooseBevelKernels(job->kernelForm, &kernels);
+  const JobPlan plan = PlanJob(job, kernels, w, h);
+  const int32_t bandRows = job->bandRows == 0 ? kJobBandRows : job->bandRows;
+  if (!plan.blurs || bandRows == kJobStageByStage) {
+    return RunJobStages(job, kernels, plan, maps);
+  }
+  return RunJobBands(job, kernels, plan, maps, bandRows);
 }
 
 HostError RenderBevelJob(HostCallRecord* call, const BevelJob* job) {
@@ -205,7 +280,7 @@ HostError RenderBevelJob(HostCallRecord* call, const BevelJob* job) {
   JobBuffers buffers = {};
   HostError error = AllocJobBuffers(call, job->reply, w, h, &buffers);
   if (error == kHostOk) {
-    error = RunJobSteps(job, &buffers, w, h);
+    error = RunBevelJobOnMaps(job, &buffers.maps);
   }
   ReleaseJobBuffers(call, &buffers);
   return error;

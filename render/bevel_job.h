@@ -7,6 +7,17 @@
 #include <cstdint>
 
 #include "host/host_records.h"
+#include "render/bevel_kernels.h"
+
+// The rows a band of the job takes through every stage in turn, and the value
+// of BevelJob::bandRows that runs each stage over the whole image instead.
+// Bands of 4 to 128 rows were measured (bevel_bench, bands:N) at 1920 x 1080
+// and 3840 x 2160, Blur 5 and 20, on the 64-bit and the 32-bit build: 32 was
+// the fastest, or within the machine's noise of it, in six of the eight
+// cases. A band's maps (about 0.6 MB at 3840 wide, Blur 5) stay within a
+// core's second-level cache.
+constexpr int32_t kJobBandRows = 32;
+constexpr int32_t kJobStageByStage = -1;
 
 // Everything the render command hands the job beside the call record.
 struct BevelJob {
@@ -17,6 +28,11 @@ struct BevelJob {
   bool showHighlight;        // true: highlight plane; false: shadow plane
   const Pixel8* color;       // the Color parameter's value, in its record
   LayerImage* output;        // read for its alpha, then overwritten
+  // How the job runs; a render leaves both 0 (the widest kernels the
+  // processor runs, bands of kJobBandRows), the tests choose. A form the
+  // processor lacks runs the plain kernels.
+  KernelForm kernelForm;
+  int32_t bandRows;  // 1 or more, 0 for kJobBandRows, or kJobStageByStage
 };
 
 // Runs the job on job->output (w x h): alpha map, blur, shading, layer write.
@@ -25,6 +41,21 @@ struct BevelJob {
 // disposed on every return. The job's state lives in its own buffers and on
 // the stack: renders on several threads at once share nothing.
 HostError RenderBevelJob(HostCallRecord* call, const BevelJob* job);
+
+// The job's four buffers, as RenderBevelJob lays them out for a w x h
+// output: the alpha map, the intermediate map and the height map, each of
+// (w + 1) x (h + 1) elements used with a pitch of w, and the scratch row of
+// 2 max(w + 1, h + 1) elements; all zeroed.
+struct BevelJobMaps {
+  uint8_t* alphaMap;
+  uint16_t* intermediateMap;
+  uint16_t* heightMap;
+  int32_t* scratchRow;
+};
+
+// The job's stages on the caller's maps (RenderBevelJob's own work once its
+// buffers are taken; the benchmarks time it on theirs). Returns 0.
+HostError RunBevelJobOnMaps(const BevelJob* job, const BevelJobMaps* maps);
 
 // Asks the host for count x rows x elementSize bytes, stores the handle in
 // *handle at once (null when refused) and, when given, the locked memory,
@@ -46,33 +77,3 @@ HostError AllocJobBuffer(HostCallRecord* call, PluginReplyRecord* reply,
 constexpr size_t kStreamedZeroBytes = size_t{6} << 20;
 HostError ZeroJobBuffer(void* memory, size_t size);
 HostError ZeroBytesStreaming(void* memory, size_t size);
-
-// The two kernels of the job's own: ExtractAlphaMap and WriteBevelLayer are
-// vectorised where the build has SSE2; the ..Plain forms are the plain loops,
-// the reference the tests and benchmarks compare with. Both give the same
-// bytes.
-//
-// alphaMap[y * w + x] = alpha of output pixel (x, y), for the whole image.
-// Nothing else of the image is read. Returns 0.
-HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap);
-HostError ExtractAlphaMapPlain(const LayerImage* image, uint8_t* alphaMap);
-
-// Writes the plane (pitch w) as the alpha of the flat colour: pixel (x, y)
-// for x < w - 1 and y < h - 1 takes the colour's red, green and blue and
-// alpha plane[y * w + x]; the last column and the last row get alpha 0 and
-// keep their colour bytes. The colour's own alpha is never written.
-// Returns 0.
-//
-// A layer of kStreamedLayerBytes or more is more than a cache keeps around
-// the job's maps (a 3840 x 2160 layer is 33 MB), so its rows are written
-// with streaming stores, which do not read the lines they fill; a smaller
-// one, which the host may find in the cache, with ordinary stores.
-// WriteBevelLayerStreaming streams whatever the size (the plain loop without
-// SSE2).
-constexpr size_t kStreamedLayerBytes = size_t{24} << 20;
-HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
-                          LayerImage* output);
-HostError WriteBevelLayerStreaming(const uint8_t* plane, const Pixel8* color,
-                                   LayerImage* output);
-HostError WriteBevelLayerPlain(const uint8_t* plane, const Pixel8* color,
-                               LayerImage* output);

@@ -105,5 +105,7 @@ HostError HandleRender(HostCallRecord* call, PluginReplyRecord* reply,
       params[kParamIndexShowBevel]->value.popup.value == kShowHighlight;
   job.color = &params[kParamIndexColor]->value.color.value;
   job.output = output;
+  job.kernelForm = KernelForm::kBest;
+  job.bandRows = 0;
   return RenderBevelJob(call, &job);
 }

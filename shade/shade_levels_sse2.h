@@ -114,25 +114,49 @@ constexpr double kSingleRoundoff = 0x1p-24;
 
 // The estimate for one light, and its margin m: twice a bound on how far the
 // estimate e of a window whose e is below 257 can lie from the plain loop's
-// quotient q. With P = |fy ly| + |fx lx| <= |f| (|lx| + |ly|), f = (fx, fy),
-// and rounding to nearest at every step (each a factor within 1 + u):
-//   dot:    the products, their sum and the converted constants are off by
-//           at most 4.2 u P + 2.1 u |zTerm| in all;
-//   length: a sum of terms of one sign (zSquared >= 0), off by at most
-//           3.1 u of itself, which moves 1 / sqrt(length) by 1.6 u;
-//   e:      r = (1 + a) / sqrt(length) with |a| <= 1.5 x 2^-12 (the
-//           instruction's stated bound), so the Newton step's exact value
-//           r (3 - length r r) = (2 / sqrt(length)) (1 - 1.5 a^2 - 0.5 a^3)
-//           is within 3.4 u of 2 / sqrt(length); its roundings (r r, the
-//           product with the length, which is near 1, the subtraction from
-//           3, the product with the dot and the last one) add 4.1 u.
-// Since sqrt(length) >= |f| and >= sqrt(zSquared), the dot's error over
-// the square root is at most 4.3 u (|lx| + |ly|) + 2.2 u |zTerm| /
-// sqrt(zSquared) (nothing where zTerm is 0), and the relative errors add
-// 9.2 u of q <= 258; q itself is within 2^-51 q of the exact quotient. A
-// negative zSquared, or a margin of 1/8 or more, makes no estimate. The
-// last term alone makes m at least 2 x 9.2 x 258 u > 2^-15, which the
-// settling test of QuadLevels needs.
+// quotient q. Every step rounds to nearest, each rounding a factor within
+// 1 + u. f = (fx, fy) are the window's slopes, P = |fy ly| + |fx lx| <=
+// |f| (|lx| + |ly|), and a is the reciprocal square root's relative error.
+//
+//   step        operations and roundings          bound
+//   ----------  --------------------------------  ---------------------------
+//   dot         y ly + x lx + zTerm, the          4.2 u P + 2.1 u |zTerm|
+//               constants converted: 4 roundings  (absolute)
+//               on a slope term, 2 on the
+//               vertical one
+//   length      y y + x x + zSquared, zSquared    3.1 u of itself; 1 / sqrt
+//               converted: 3 roundings a term,    moves by 1.6 u
+//               every term of one sign
+//   r           the reciprocal square root:       the exact Newton step
+//               |a| <= 1.5 x 2^-12 (the           r (3 - length r r) =
+//               instruction's stated bound)       (2 / sqrt(length)) x
+//                                                 (1 - 1.5 a^2 - 0.5 a^3),
+//                                                 within 3.4 u of 2 / sqrt
+//   Newton      r r, times the length (near 1),   4.1 u (relative)
+//               3 less it, dot r, the product:
+//               5 roundings
+//   e - q       the dot's error over the root,    kDotSlopeError u (|lx| +
+//               sqrt(length) >= |f| and >=        |ly|) + kDotVerticalError
+//               sqrt(zSquared) (nothing where     u |zTerm| / sqrt(zSquared)
+//               zTerm is 0); the relative         + kQuotientError u q, with
+//               errors 1.6 + 3.4 + 4.1 = 9.1 u    q <= kLevelReach
+//   q           the plain loop's double steps     kDoubleQuotientError q of
+//                                                 the exact quotient
+//
+// The constants below round each sum up (4.2 to 4.3 and 2.1 to 2.2 for the
+// products of the errors with the root's, 9.1 to 9.2). A negative zSquared,
+// or a margin of kMaxMargin or more, makes no estimate. The last term alone
+// makes m at least 2 x 9.2 x 258 u > 2^-15, which the settling test of
+// QuadLevels needs. shade_levels_check_test holds the estimate to the plain
+// window over dense sweeps of the slopes for the job's lights, where windows
+// take both the estimate and the double steps.
+constexpr double kDotSlopeError = 4.3;     // in u (|lx| + |ly|)
+constexpr double kDotVerticalError = 2.2;  // in u |zTerm| / sqrt(zSquared)
+constexpr double kQuotientError = 9.2;     // in u q
+constexpr double kLevelReach = 258.0;      // the largest q the bound covers
+constexpr double kDoubleQuotientError = 0x1p-51;  // q's own, relative
+constexpr double kMaxMargin = 0.125;
+
 inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
                                           int32_t lightY,
                                           int32_t normalZSquared) {
@@ -154,9 +178,11 @@ inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
     return estimate;
   }
   const double bound =
-      u * (4.3 * (lx + ly) + 2.2 * vertical + 9.2 * 258.0) + 258.0 * 0x1p-51;
+      u * (kDotSlopeError * (lx + ly) + kDotVerticalError * vertical +
+           kQuotientError * kLevelReach) +
+      kLevelReach * kDoubleQuotientError;
   const double margin = 2.0 * bound;
-  if (!(margin < 0.125)) {
+  if (!(margin < kMaxMargin)) {
     return estimate;
   }
   estimate.usable = true;
@@ -186,7 +212,7 @@ inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
 // The estimate e = dot / sqrt(length) in single precision, from the
 // whole-number slope sums (exact in single precision: |g| < 2^24), settles
 // the level t where trunc(e - m) and trunc(e + m) are both t; q, within m / 2
-// of e wherever |q| < 258, is the plain loop's quotient:
+// of e wherever |q| < kLevelReach, is the plain loop's quotient:
 //   t >= 1:   e - m >= 1 less a rounding, so both truncations are whole
 //             parts. The two sums round by at most 2^-16 for e < 256, no
 //             more than m / 2 since m > 2^-15, so e - m / 2 >= t and
@@ -199,7 +225,9 @@ inline ShadeEstimate PrepareShadeEstimate(int32_t lightZTerm, int32_t lightX,
 // e stays within 2^31 (the margin's limit bounds |lx| + |ly| and zTerm /
 // sqrt(zSquared)), so the truncations do not overflow. Where any lane is not
 // settled (q near a whole number) the four windows take the double square
-// root and division, with `exact` set.
+// root and division, with `exact` set. shade_levels_check_test holds every
+// case to the plain window: levels settled and not, flat lanes beside sloped
+// ones, flat windows on a whole level, and lights with no estimate.
 //
 // Without kFlatSettles, a flat lane's length is raised to 1 (zSquared may be
 // 0, and every sloped lane's length is at least 1 already), so that no lane

@@ -43,3 +43,18 @@ void ShadePlanesPlain(const uint16_t* heightMap, uint8_t* highlightPlane,
     shadowRow += planePitch;
   }
 }
+
+void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
+                 uint8_t* shadowPlane, int32_t rows, int32_t columns,
+                 int32_t heightPitch, int32_t planePitch, int32_t lightZTerm,
+                 int32_t lightX, int32_t lightY, int32_t normalZSquared) {
+#if defined(__SSE2__)
+  ShadePlanesSse2(heightMap, highlightPlane, shadowPlane, rows, columns,
+                  heightPitch, planePitch, lightZTerm, lightX, lightY,
+                  normalZSquared);
+#else
+  ShadePlanesPlain(heightMap, highlightPlane, shadowPlane, rows, columns,
+                   heightPitch, planePitch, lightZTerm, lightX, lightY,
+                   normalZSquared);
+#endif
+}

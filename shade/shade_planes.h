@@ -17,9 +17,10 @@
 // s the truncated shading level; 0 and 0 for a flat window, 0 and 255 for one
 // turned away from the light.
 //
-// ShadePlanes is vectorised where the build has SSE2; ShadePlanesPlain is the
-// plain loop, the reference the tests and benchmarks compare with. Both give
-// the same bytes.
+// ShadePlanesPlain is the plain loop, the reference the tests and benchmarks
+// compare with; ShadePlanesSse2, declared where the build targets SSE2, takes
+// eight windows at a time. ShadePlanes is the SSE2 form where there is one
+// and the plain loop otherwise. All give the same bytes.
 void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
                  uint8_t* shadowPlane, int32_t rows, int32_t columns,
                  int32_t heightPitch, int32_t planePitch, int32_t lightZTerm,
@@ -29,3 +30,18 @@ void ShadePlanesPlain(const uint16_t* heightMap, uint8_t* highlightPlane,
                       int32_t heightPitch, int32_t planePitch,
                       int32_t lightZTerm, int32_t lightX, int32_t lightY,
                       int32_t normalZSquared);
+#if defined(__SSE2__)
+void ShadePlanesSse2(const uint16_t* heightMap, uint8_t* highlightPlane,
+                     uint8_t* shadowPlane, int32_t rows, int32_t columns,
+                     int32_t heightPitch, int32_t planePitch,
+                     int32_t lightZTerm, int32_t lightX, int32_t lightY,
+                     int32_t normalZSquared);
+#endif
+
+// The forms as the job holds them.
+using ShadePlanesForm = void (*)(const uint16_t* heightMap,
+                                 uint8_t* highlightPlane, uint8_t* shadowPlane,
+                                 int32_t rows, int32_t columns,
+                                 int32_t heightPitch, int32_t planePitch,
+                                 int32_t lightZTerm, int32_t lightX,
+                                 int32_t lightY, int32_t normalZSquared);

@@ -184,10 +184,11 @@ void ShadeRows(const uint16_t* heightMap, uint8_t* highlightPlane,
 
 }  // namespace
 
-void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
-                 uint8_t* shadowPlane, int32_t rows, int32_t columns,
-                 int32_t heightPitch, int32_t planePitch, int32_t lightZTerm,
-                 int32_t lightX, int32_t lightY, int32_t normalZSquared) {
+void ShadePlanesSse2(const uint16_t* heightMap, uint8_t* highlightPlane,
+                     uint8_t* shadowPlane, int32_t rows, int32_t columns,
+                     int32_t heightPitch, int32_t planePitch,
+                     int32_t lightZTerm, int32_t lightX, int32_t lightY,
+                     int32_t normalZSquared) {
   if (rows <= 0 || columns <= 0) {
     return;
   }
@@ -206,17 +207,6 @@ void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
     ShadeRows<false>(heightMap, highlightPlane, shadowPlane, rows, columns,
                      heightStep, planePitch, light, lanes, estimate);
   }
-}
-
-#else  // no SSE2: the plain loop
-
-void ShadePlanes(const uint16_t* heightMap, uint8_t* highlightPlane,
-                 uint8_t* shadowPlane, int32_t rows, int32_t columns,
-                 int32_t heightPitch, int32_t planePitch, int32_t lightZTerm,
-                 int32_t lightX, int32_t lightY, int32_t normalZSquared) {
-  ShadePlanesPlain(heightMap, highlightPlane, shadowPlane, rows, columns,
-                   heightPitch, planePitch, lightZTerm, lightX, lightY,
-                   normalZSquared);
 }
 
 #endif

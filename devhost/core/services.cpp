@@ -87,6 +87,12 @@ struct HandleEntry {
 struct PooledBlock {
   std::unique_ptr<unsigned char[]> memory;
   uint32_t size = 0;
+  uint64_t session = 0;  // the session that disposed of it
+};
+
+struct PoolCounts {
+  size_t blocks = 0;
+  size_t bytes = 0;
 };
 
 struct StringTableEntry {
@@ -107,6 +113,7 @@ struct Books {
   // Freed memory waiting for a request of its size, oldest first.
   std::deque<PooledBlock> pool;
   size_t pooledBytes = 0;
+  std::unordered_map<uint64_t, PoolCounts> poolCounts;  // by session
   bool fillFreshMemory = true;
 
   std::unordered_map<uint32_t, StringTableEntry> stringTables;
@@ -236,44 +243,64 @@ void WriteBounded(char* destination, const std::string& text,
 
 // --- Services -------------------------------------------------------------
 
-// Memory of `size` bytes: a pooled block of that size, or a fresh one
-// (null when there is none to be had). Call with the mutex held.
-std::unique_ptr<unsigned char[]> TakeMemoryLocked(Books& books, uint32_t size) {
+// Lets a pooled block go; the next block. Call with the mutex held.
+std::deque<PooledBlock>::iterator DropPooledLocked(
+    Books& books, std::deque<PooledBlock>::iterator block) {
+  books.pooledBytes -= block->size;
+  auto counts = books.poolCounts.find(block->session);
+  if (counts != books.poolCounts.end()) {
+    counts->second.bytes -= block->size;
+    if (--counts->second.blocks == 0) {
+      books.poolCounts.erase(counts);
+    }
+  }
+  return books.pool.erase(block);
+}
+
+void ClearPoolLocked(Books& books) {
+  books.pool.clear();
+  books.pooledBytes = 0;
+  books.poolCounts.clear();
+}
+
+// A pooled block of `size` bytes that the current session gave back, or
+// null. Call with the mutex held.
+std::unique_ptr<unsigned char[]> TakePooledLocked(Books& books, uint32_t size) {
   for (auto block = books.pool.begin(); block != books.pool.end(); ++block) {
-    if (block->size == size) {
+    if (block->size == size && block->session == tSession) {
       std::unique_ptr<unsigned char[]> memory = std::move(block->memory);
-      books.pooledBytes -= size;
-      books.pool.erase(block);
+      DropPooledLocked(books, block);
       ASAN_UNPOISON_MEMORY_REGION(memory.get(), size);
       VALGRIND_SHOW(memory.get(), size);
       return memory;
     }
   }
-  unsigned char* fresh = new (std::nothrow) unsigned char[size];
-  if (fresh == nullptr && !books.pool.empty()) {
-    // What waits in the pool is the host's to give back before refusing.
-    books.pool.clear();
-    books.pooledBytes = 0;
-    fresh = new (std::nothrow) unsigned char[size];
-  }
-  return std::unique_ptr<unsigned char[]>(fresh);
+  return nullptr;
 }
 
-// Keeps disposed memory for a later request, within the pool's bounds.
+// Keeps disposed memory for a later request of its session, within the
+// bounds of that session's pool: each session (each worker of a batch)
+// reuses its own blocks.
 void PoolMemoryLocked(Books& books, std::unique_ptr<unsigned char[]> memory,
-                      uint32_t size) {
+                      uint32_t size, uint64_t session) {
   if (memory == nullptr || size == 0 || size > kPooledBytes) {
     return;
   }
-  while (!books.pool.empty() && (books.pool.size() >= kPooledBlocks ||
-                                 books.pooledBytes > kPooledBytes - size)) {
-    books.pooledBytes -= books.pool.front().size;
-    books.pool.pop_front();
+  const auto full = [&] {
+    const PoolCounts& counts = books.poolCounts[session];
+    return counts.blocks >= kPooledBlocks || counts.bytes > kPooledBytes - size;
+  };
+  for (auto block = books.pool.begin(); block != books.pool.end() && full();) {
+    block = block->session == session ? DropPooledLocked(books, block)
+                                      : std::next(block);
   }
   ASAN_POISON_MEMORY_REGION(memory.get(), size);
   VALGRIND_HIDE(memory.get(), size);
-  books.pool.push_back({std::move(memory), size});
+  books.pool.push_back({std::move(memory), size, session});
   books.pooledBytes += size;
+  PoolCounts& counts = books.poolCounts[session];
+  ++counts.blocks;
+  counts.bytes += size;
 }
 
 // A slot for a new handle: the oldest remembered one once the memory of
@@ -288,9 +315,24 @@ std::unique_ptr<void*> TakeSlotLocked(Books& books) {
   return slot;
 }
 
+// Fresh memory of `size` bytes, or null when there is none to be had once
+// the pool has been given back.
+std::unique_ptr<unsigned char[]> FreshMemory(Books& books, uint32_t size) {
+  unsigned char* fresh = new (std::nothrow) unsigned char[size];
+  if (fresh == nullptr) {
+    {
+      // What waits in the pool is the host's to give back before refusing.
+      std::lock_guard<std::mutex> lock(books.mutex);
+      ClearPoolLocked(books);
+    }
+    fresh = new (std::nothrow) unsigned char[size];
+  }
+  return std::unique_ptr<unsigned char[]>(fresh);
+}
+
 HostHandle NewHandle(uint32_t size) {
   Books& books = TheBooks();
-  std::lock_guard<std::mutex> lock(books.mutex);
+  std::unique_lock<std::mutex> lock(books.mutex);
   ++books.handleRequestsSeen;
   ++books.calls.newHandle;
   if (books.refuseNthHandle != 0 &&
@@ -306,13 +348,22 @@ HostHandle NewHandle(uint32_t size) {
   }
   try {
     HandleEntry entry;
-    entry.memory = TakeMemoryLocked(books, size);
+    // Fresh memory is taken, and any memory filled, without the mutex, so
+    // that the workers of a batch fault in their pages side by side rather
+    // than in turn.
+    entry.memory = TakePooledLocked(books, size);
+    const bool fill = books.fillFreshMemory;
+    lock.unlock();
     if (entry.memory == nullptr) {
-      return nullptr;
+      entry.memory = FreshMemory(books, size);
+      if (entry.memory == nullptr) {
+        return nullptr;
+      }
     }
-    if (books.fillFreshMemory) {
+    if (fill) {
       std::memset(entry.memory.get(), kFreshMemoryByte, size);
     }
+    lock.lock();
     entry.slot = TakeSlotLocked(books);
     *entry.slot = entry.memory.get();
     entry.size = size;
@@ -373,7 +424,7 @@ void DisposeHandle(HostHandle handle) {
   } catch (const std::bad_alloc&) {
     books.disposed.erase(handle);  // forgotten at once; the slot goes
   }
-  PoolMemoryLocked(books, std::move(entry.memory), entry.size);
+  PoolMemoryLocked(books, std::move(entry.memory), entry.size, entry.session);
 }
 
 // Registers a string-table object under a new or a chosen id.
@@ -857,8 +908,7 @@ void FillFreshHandleMemory(bool fill) {
 void ReleasePooledMemory() {
   Books& books = TheBooks();
   std::lock_guard<std::mutex> lock(books.mutex);
-  books.pool.clear();
-  books.pooledBytes = 0;
+  ClearPoolLocked(books);
 }
 
 void RefuseHandleRequestsOver(uint32_t bytes) {
@@ -954,6 +1004,11 @@ void ForgetSession(uint64_t session) {
   Books& books = TheBooks();
   std::lock_guard<std::mutex> lock(books.mutex);
   books.sessions.erase(session);
+  // Its pooled memory is no other session's to reuse.
+  for (auto block = books.pool.begin(); block != books.pool.end();) {
+    block = block->session == session ? DropPooledLocked(books, block)
+                                      : std::next(block);
+  }
 }
 
 void ClearAddedParams(uint32_t effect) {

@@ -1,23 +1,57 @@
-// The vectorised passes against the plain ones, byte for byte, on random
-// maps: every radius, line lengths on both sides of the wide/narrow boundary
-// and across every lane remainder, every placement the plans allow at the
-// ends, and guard bytes around every buffer and in the slack of every row.
+// Each vectorised form of the passes against the plain one, byte for byte,
+// on random maps: every radius, line lengths on both sides of the wide/narrow
+// boundary and across every lane remainder, every placement the plans allow
+// at the ends, and guards around every buffer and slack in every row. A form
+// this build or this processor lacks is skipped, saying so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "blur/blur_passes.h"
+#include "blur/blur_passes_avx2.h"
+#include "blur/blur_run_order.h"
 #include "blur/blur_span_plan.h"
+#include "render/cpu_support.h"
+#include "tests/support/kernel_check.h"
 
 namespace {
 
-constexpr int32_t kGuard = 32;     // guard elements before and after a map
-constexpr int32_t kSlack = 5;      // extra elements at the end of each row
-constexpr uint8_t kGuard8 = 0xA7;  // in the guards of the 8-bit map
-constexpr uint16_t kGuard16 = 0xA5A7;
-constexpr int32_t kGuard32 = 0x5A5A5A5A;
+using kernel_check::Form;
+using kernel_check::GuardedBuffer;
+
+constexpr int32_t kSlack = 5;     // extra elements at the end of each row
+constexpr uint8_t kMark8 = 0xA7;  // in the guards and slack of the 8-bit map
+constexpr uint16_t kMark16 = 0xA5A7;
+constexpr int32_t kMark32 = 0x5A5A5A5A;
+
+using RowsFunction = void (*)(const BlurSpanPlan*, const uint8_t*, uint16_t*,
+                              int32_t, int32_t, int32_t, int32_t);
+using ColumnsFunction = void (*)(const BlurSpanPlan*, const uint16_t*,
+                                 uint16_t*, int32_t*, int32_t, int32_t, int32_t,
+                                 int32_t);
+
+std::vector<Form<RowsFunction>> RowForms() {
+#if defined(__SSE2__)
+  return {{"Sse2", BlurRowsSse2, ""},
+          {"Avx2", BlurRowsAvx2, kernel_check::MissingAvx2()}};
+#else
+  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
+          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
+#endif
+}
+
+std::vector<Form<ColumnsFunction>> ColumnForms() {
+#if defined(__SSE2__)
+  return {{"Sse2", BlurColumnsSse2, ""},
+          {"Avx2", BlurColumnsAvx2, kernel_check::MissingAvx2()}};
+#else
+  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
+          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
+#endif
+}
 
 // One span of a pass: M source elements, the destination placed o after the
 // source's start and ending e after its end, radius r.
@@ -62,21 +96,16 @@ BlurSpanPlan PlanOf(const Span& span) {
   return plan;
 }
 
-template <typename T>
-std::vector<T> Filled(size_t count, T value) {
-  return std::vector<T>(count, value);
-}
-
 // Row pass: `lines` rows of M random bytes with random slack after each (a
 // pass that read it would give other bytes), into rows of N outputs plus
 // slack, both maps inside guards; the divisor is r^2 unless given.
-int32_t RowMismatches(const Span& span, int32_t lines, std::mt19937* random,
-                      int32_t divisor = 0) {
+size_t RowMismatches(RowsFunction form, const Span& span, int32_t lines,
+                     std::mt19937* random, int32_t divisor = 0) {
   const BlurSpanPlan plan = PlanOf(span);
   const int32_t sourcePitch = span.length + kSlack;
   const int32_t outPitch = span.Outputs() + kSlack;
-  std::vector<uint8_t> source = Filled<uint8_t>(
-      static_cast<size_t>(lines) * sourcePitch + 2 * kGuard, kGuard8);
+  GuardedBuffer<uint8_t> source(static_cast<size_t>(lines) * sourcePitch,
+                                kMark8);
   std::uniform_int_distribution<int32_t> byte(0, 255);
   std::uniform_int_distribution<int32_t> kind(0, 3);
   for (int32_t y = 0; y < lines; ++y) {
@@ -89,37 +118,33 @@ int32_t RowMismatches(const Span& span, int32_t lines, std::mt19937* random,
       } else if (pattern == 2 && x < span.length) {
         value = 255;
       }
-      source[kGuard + static_cast<size_t>(y) * sourcePitch + x] =
+      source[static_cast<size_t>(y) * sourcePitch + x] =
           static_cast<uint8_t>(value);
     }
   }
-  const size_t outSize = static_cast<size_t>(lines) * outPitch + 2 * kGuard;
-  std::vector<uint16_t> plain = Filled<uint16_t>(outSize, kGuard16);
-  std::vector<uint16_t> fast = plain;
+  const size_t outSize = static_cast<size_t>(lines) * outPitch;
+  GuardedBuffer<uint16_t> plain(outSize, kMark16);
+  GuardedBuffer<uint16_t> fast(outSize, kMark16);
   if (divisor == 0) {
     divisor = span.radius * span.radius;
   }
-  BlurRowsPlain(&plan, source.data() + kGuard, plain.data() + kGuard, lines,
-                sourcePitch, 2 * outPitch, divisor);
-  BlurRows(&plan, source.data() + kGuard, fast.data() + kGuard, lines,
-           sourcePitch, 2 * outPitch, divisor);
-  int32_t mismatches = 0;
-  for (size_t i = 0; i < outSize; ++i) {
-    mismatches += plain[i] != fast[i];
-  }
-  return mismatches;
+  BlurRowsPlain(&plan, source.data(), plain.data(), lines, sourcePitch,
+                2 * outPitch, divisor);
+  form(&plan, source.data(), fast.data(), lines, sourcePitch, 2 * outPitch,
+       divisor);
+  return plain.Mismatches(fast) + fast.SpoiltGuards();
 }
 
 // Column pass: M rows of `columns` random heights, into N rows, each row
 // with slack; the scratch row has guards and dirty contents. Some rows hold
 // values above the row pass's 65280, up to 65535, so that the height limit
 // has something to do.
-int32_t ColumnMismatches(const Span& span, int32_t columns,
-                         std::mt19937* random) {
+size_t ColumnMismatches(ColumnsFunction form, const Span& span, int32_t columns,
+                        std::mt19937* random) {
   const BlurSpanPlan plan = PlanOf(span);
   const int32_t pitch = columns + kSlack;
-  std::vector<uint16_t> source = Filled<uint16_t>(
-      static_cast<size_t>(span.length) * pitch + 2 * kGuard, kGuard16);
+  GuardedBuffer<uint16_t> source(static_cast<size_t>(span.length) * pitch,
+                                 kMark16);
   std::uniform_int_distribution<int32_t> height(0, 65280);
   std::uniform_int_distribution<int32_t> kind(0, 5);
   for (int32_t y = 0; y < span.length; ++y) {
@@ -135,45 +160,51 @@ int32_t ColumnMismatches(const Span& span, int32_t columns,
       } else if (pattern == 4) {
         value += value / 256;  // 0 to 65535
       }
-      source[kGuard + static_cast<size_t>(y) * pitch + x] =
-          static_cast<uint16_t>(value);
+      source[static_cast<size_t>(y) * pitch + x] = static_cast<uint16_t>(value);
     }
   }
-  const size_t outSize =
-      static_cast<size_t>(span.Outputs()) * pitch + 2 * kGuard;
-  std::vector<uint16_t> plain = Filled<uint16_t>(outSize, kGuard16);
-  std::vector<uint16_t> fast = plain;
+  const size_t outSize = static_cast<size_t>(span.Outputs()) * pitch;
+  GuardedBuffer<uint16_t> plain(outSize, kMark16);
+  GuardedBuffer<uint16_t> fast(outSize, kMark16);
   // The scratch row as the job hands it: 2 x columns used, then more, all
   // dirty; what lies past 2 x columns must stay.
-  std::vector<int32_t> plainScratch =
-      Filled<int32_t>(4 * static_cast<size_t>(columns) + 2 * kGuard, kGuard32);
-  std::vector<int32_t> fastScratch = plainScratch;
+  GuardedBuffer<int32_t> scratch(4 * static_cast<size_t>(columns), kMark32);
   const int32_t divisor = span.radius * span.radius;
-  BlurColumnsPlain(&plan, source.data() + kGuard, plain.data() + kGuard,
-                   plainScratch.data() + kGuard, columns, 2 * pitch, 2 * pitch,
-                   divisor);
-  BlurColumns(&plan, source.data() + kGuard, fast.data() + kGuard,
-              fastScratch.data() + kGuard, columns, 2 * pitch, 2 * pitch,
-              divisor);
-  int32_t mismatches = 0;
-  for (size_t i = 0; i < outSize; ++i) {
-    mismatches += plain[i] != fast[i];
+  std::vector<int32_t> plainScratch(scratch.size(), kMark32);
+  BlurColumnsPlain(&plan, source.data(), plain.data(), plainScratch.data(),
+                   columns, 2 * pitch, 2 * pitch, divisor);
+  form(&plan, source.data(), fast.data(), scratch.data(), columns, 2 * pitch,
+       2 * pitch, divisor);
+  size_t mismatches = plain.Mismatches(fast) + fast.SpoiltGuards();
+  // The scratch row's layout differs between the forms; its bounds do not.
+  for (size_t i = 2 * static_cast<size_t>(columns); i < scratch.size(); ++i) {
+    mismatches += scratch[i] != kMark32;
   }
-  // The scratch row's layout differs between the two; its bounds do not.
-  for (size_t i = 0; i < fastScratch.size(); ++i) {
-    const bool used = i >= static_cast<size_t>(kGuard) &&
-                      i < static_cast<size_t>(kGuard + 2 * columns);
-    mismatches += !used && fastScratch[i] != kGuard32;
-  }
-  return mismatches;
+  return mismatches + scratch.SpoiltGuards();
 }
 
-TEST(BlurKernelsCheck, RowPassMatchesThePlainOneEverywhere) {
+std::vector<Form<BlurColumnStepsForm>> ColumnStepForms() {
+#if defined(__SSE2__)
+  return {{"Plain", BlurColumnStepsPlain, ""},
+          {"Sse2", BlurColumnStepsSse2, ""},
+          {"Avx2", BlurColumnStepsAvx2, kernel_check::MissingAvx2()}};
+#else
+  return {{"Plain", BlurColumnStepsPlain, ""},
+          {"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
+#endif
+}
+
+class BlurRowsCheck : public testing::TestWithParam<Form<RowsFunction>> {};
+class BlurColumnsCheck : public testing::TestWithParam<Form<ColumnsFunction>> {
+};
+
+TEST_P(BlurRowsCheck, MatchesThePlainPassEverywhere) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(7101);
   for (int32_t r = 2; r <= 50; ++r) {
     for (const int32_t length : LengthsFor(r)) {
       for (const Span& span : SpansFor(r, length)) {
-        EXPECT_EQ(RowMismatches(span, 3, &random), 0)
+        EXPECT_EQ(RowMismatches(GetParam().function, span, 3, &random), 0u)
             << "r " << r << ", M " << length << ", o " << span.offset << ", e "
             << span.endOffset;
       }
@@ -183,13 +214,15 @@ TEST(BlurKernelsCheck, RowPassMatchesThePlainOneEverywhere) {
 
 // Divisors other than r^2: below it the quotients pass the height limit,
 // above it they do not reach it.
-TEST(BlurKernelsCheck, RowPassMatchesThePlainOneForOtherDivisors) {
+TEST_P(BlurRowsCheck, MatchesThePlainPassForOtherDivisors) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(7104);
   for (const int32_t r : {2, 3, 6, 7, 20, 50}) {
     for (const int32_t divisor : {2, r * r / 2, r * r - 1, r * r + 1, 2500}) {
       for (const int32_t length : {2 * r + 1, 2 * r + 8, 97, 600}) {
         for (const Span& span : SpansFor(r, length)) {
-          EXPECT_EQ(RowMismatches(span, 3, &random, divisor), 0)
+          EXPECT_EQ(
+              RowMismatches(GetParam().function, span, 3, &random, divisor), 0u)
               << "r " << r << ", d " << divisor << ", M " << length << ", o "
               << span.offset << ", e " << span.endOffset;
         }
@@ -198,7 +231,8 @@ TEST(BlurKernelsCheck, RowPassMatchesThePlainOneForOtherDivisors) {
   }
 }
 
-TEST(BlurKernelsCheck, ColumnPassMatchesThePlainOneEverywhere) {
+TEST_P(BlurColumnsCheck, MatchesThePlainPassEverywhere) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(7102);
   for (int32_t r = 2; r <= 50; ++r) {
     for (const int32_t length : LengthsFor(r)) {
@@ -208,7 +242,8 @@ TEST(BlurKernelsCheck, ColumnPassMatchesThePlainOneEverywhere) {
       for (const Span& span : SpansFor(r, length)) {
         // Every remainder of eight columns, and more than one vector.
         const int32_t columns = 1 + (r + length + span.offset) % 23;
-        EXPECT_EQ(ColumnMismatches(span, columns, &random), 0)
+        EXPECT_EQ(ColumnMismatches(GetParam().function, span, columns, &random),
+                  0u)
             << "r " << r << ", M " << length << ", o " << span.offset << ", e "
             << span.endOffset << ", columns " << columns;
       }
@@ -216,34 +251,116 @@ TEST(BlurKernelsCheck, ColumnPassMatchesThePlainOneEverywhere) {
   }
 }
 
-TEST(BlurKernelsCheck, ColumnPassCoversEveryLaneRemainder) {
+TEST_P(BlurColumnsCheck, CoversEveryLaneRemainder) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(7103);
   for (const int32_t r : {2, 5, 20, 50}) {
     for (const int32_t length : {2 * r - 1, 2 * r, 2 * r + 1, 2 * r + 9}) {
       for (int32_t columns = 1; columns <= 41; ++columns) {
         const Span span{length, 0, 0, r};
-        EXPECT_EQ(ColumnMismatches(span, columns, &random), 0)
+        EXPECT_EQ(ColumnMismatches(GetParam().function, span, columns, &random),
+                  0u)
             << "r " << r << ", M " << length << ", columns " << columns;
       }
     }
   }
 }
 
-// A pass with nothing to do writes nothing, in either form.
-TEST(BlurKernelsCheck, NothingToDoWritesNothing) {
+// A pass with nothing to do writes nothing, in any form.
+TEST_P(BlurRowsCheck, NothingToDoWritesNothing) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   const Span span{40, 0, 0, 4};
   const BlurSpanPlan plan = PlanOf(span);
   const std::vector<uint8_t> bytes(400, 200);
+  std::vector<uint16_t> out(400, 7);
+  GetParam().function(&plan, bytes.data(), out.data(), 0, 40, 80, 16);
+  GetParam().function(&plan, bytes.data(), out.data(), -1, 40, 80, 16);
+  EXPECT_EQ(out, std::vector<uint16_t>(400, 7));
+}
+
+TEST_P(BlurColumnsCheck, NothingToDoWritesNothing) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  const Span span{40, 0, 0, 4};
+  const BlurSpanPlan plan = PlanOf(span);
   const std::vector<uint16_t> heights(400, 1000);
   std::vector<uint16_t> out(400, 7);
   std::vector<int32_t> scratch(16, 99);
-  BlurRows(&plan, bytes.data(), out.data(), 0, 40, 80, 16);
-  BlurRows(&plan, bytes.data(), out.data(), -1, 40, 80, 16);
-  BlurColumns(&plan, heights.data(), out.data(), scratch.data(), 0, 8, 8, 16);
-  BlurColumns(&plan, heights.data(), out.data(), scratch.data(), -3, 8, 8, 16);
-  BlurColumns(&plan, heights.data(), out.data(), nullptr, 4, 8, 8, 16);
+  const ColumnsFunction form = GetParam().function;
+  form(&plan, heights.data(), out.data(), scratch.data(), 0, 8, 8, 16);
+  form(&plan, heights.data(), out.data(), scratch.data(), -3, 8, 8, 16);
+  form(&plan, heights.data(), out.data(), nullptr, 4, 8, 8, 16);
   EXPECT_EQ(out, std::vector<uint16_t>(400, 7));
   EXPECT_EQ(scratch, std::vector<int32_t>(16, 99));
 }
+
+// The column pass run in pieces, cut at every step or at every few steps,
+// against the plain pass run whole: the same outputs, and nothing written
+// outside them. Each piece reads only the rows BlurSpanStepsWithin allows
+// for the rows before its end: the rows past them hold other values, which
+// change the outputs if a piece reads them.
+class BlurColumnStepsCheck
+    : public testing::TestWithParam<Form<BlurColumnStepsForm>> {};
+
+TEST_P(BlurColumnStepsCheck, PiecesWriteWhatTheWholePassWrites) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  std::mt19937 random(7105);
+  std::uniform_int_distribution<int32_t> height(0, 65280);
+  for (const int32_t r : {2, 3, 5, 8, 20, 50}) {
+    for (const int32_t length : {2 * r - 1, 2 * r, 2 * r + 1, 2 * r + 9, 97}) {
+      for (const Span& span : SpansFor(r, length)) {
+        const BlurSpanPlan plan = PlanOf(span);
+        const int32_t columns = 11;
+        const int32_t pitch = columns + kSlack;
+        std::vector<uint16_t> source(static_cast<size_t>(length) * pitch);
+        for (uint16_t& value : source) {
+          value = static_cast<uint16_t>(height(random));
+        }
+        const size_t outSize = static_cast<size_t>(span.Outputs()) * pitch;
+        GuardedBuffer<uint16_t> whole(outSize, kMark16);
+        std::vector<int32_t> wholeScratch(2 * columns);
+        BlurColumnsPlain(&plan, source.data(), whole.data(),
+                         wholeScratch.data(), columns, 2 * pitch, 2 * pitch,
+                         r * r);
+        const int32_t total = BlurSpanSteps(plan);
+        for (const int32_t piece : {1, 2, 3, 7, r, total}) {
+          GuardedBuffer<uint16_t> pieces(outSize, kMark16);
+          GuardedBuffer<int32_t> scratch(2 * columns, kMark32);
+          // The rows a piece may not read yet hold other values.
+          std::vector<uint16_t> rows(source.size(), 12345);
+          int32_t available = 0;
+          for (int32_t step = 0; step < total;) {
+            const int32_t end = step + piece < total ? step + piece : total;
+            // Rows are made available until the walk can reach `end`.
+            while (available < length &&
+                   BlurSpanStepsWithin(plan, available) < end) {
+              std::copy_n(
+                  source.begin() + static_cast<ptrdiff_t>(available) * pitch,
+                  pitch,
+                  rows.begin() + static_cast<ptrdiff_t>(available) * pitch);
+              ++available;
+            }
+            GetParam().function(&plan, step, end, rows.data(), pieces.data(),
+                                scratch.data(), columns, 2 * pitch, 2 * pitch,
+                                r * r);
+            step = end;
+          }
+          EXPECT_EQ(whole.Mismatches(pieces) + scratch.SpoiltGuards(), 0u)
+              << "r " << r << ", M " << length << ", o " << span.offset
+              << ", e " << span.endOffset << ", pieces of " << piece;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BlurColumnStepsCheck,
+                         testing::ValuesIn(ColumnStepForms()),
+                         kernel_check::FormName<BlurColumnStepsForm>);
+
+INSTANTIATE_TEST_SUITE_P(Forms, BlurRowsCheck, testing::ValuesIn(RowForms()),
+                         kernel_check::FormName<RowsFunction>);
+INSTANTIATE_TEST_SUITE_P(Forms, BlurColumnsCheck,
+                         testing::ValuesIn(ColumnForms()),
+                         kernel_check::FormName<ColumnsFunction>);
 
 }  // namespace

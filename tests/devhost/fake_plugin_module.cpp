@@ -5,6 +5,9 @@
 //   3  works, but never disposes of its global-state handle
 //   4  the real plug-in, whose render also takes a handle it never disposes
 //   5  the real plug-in, whose render also disposes a handle twice
+// Modes 4 and 5 append each command's number to the file that
+// DEVHOST_FAKE_CALL_LOG names, when it is set, so that a test sees which
+// calls devhost made after the misuse.
 #include "host/host_records.h"
 
 #define FAKE_NO_MAIN 1
@@ -14,6 +17,9 @@
 #define FAKE_RENDER_DISPOSES_TWICE 5
 
 #if FAKE_MODE == FAKE_RENDER_LEAKS || FAKE_MODE == FAKE_RENDER_DISPOSES_TWICE
+#include <cstdio>
+#include <cstdlib>
+
 #include "host/plugin_main.h"
 #endif
 
@@ -49,6 +55,12 @@ extern "C" __attribute__((visibility("default"))) HostError FakeMain(
       return kHostOk;
   }
 #elif FAKE_MODE == FAKE_RENDER_LEAKS || FAKE_MODE == FAKE_RENDER_DISPOSES_TWICE
+  if (const char* path = std::getenv("DEVHOST_FAKE_CALL_LOG")) {
+    if (std::FILE* log = std::fopen(path, "a")) {
+      std::fprintf(log, "%d\n", int(command));
+      std::fclose(log);
+    }
+  }
   const HostError error = PluginMain(command, call, reply, params, output);
   if (command == kCommandRender) {
     HostHandle handle = call->utilities->newHandle(16);

@@ -101,6 +101,42 @@ for mb in 100 200 300; do
   done
 done
 
+# Fifteen layers of 4000 x 4000 under a limit that holds a few of them at
+# once but not one a core: at the default jobs each file waits for the
+# memory its header says it needs, and with --jobs 8 the files that fail
+# for memory are tried again with fewer at once; every file is written.
+python3 - <<'PY'
+import struct, zlib
+def chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data +
+            struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+w = h = 4000
+empty = b"\0" + b"\0\0" * w
+block = b"\0" + b"\0\0" * (w // 4) + b"\x80\xff" * (w // 2) + b"\0\0" * (w - w // 4 - w // 2)
+raw = b"".join(block if h // 4 <= y < 3 * h // 4 else empty for y in range(h))
+ihdr = struct.pack(">IIBBBBB", w, h, 8, 4, 0, 0, 0)
+import os
+os.makedirs("many", exist_ok=True)
+data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) +
+        chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+for i in range(15):
+    with open("many/f%02d.png" % i, "wb") as f:
+        f.write(data)
+PY
+for jobs in "" "--jobs 8"; do
+  rm -rf many-out
+  set +e
+  bash -c "ulimit -v 1500000; exec \"$devhost\" batch many --out-dir many-out $jobs" \
+    >stdout.txt 2>stderr.txt
+  status=$?
+  set -e
+  if [ "$status" -ne 0 ] || [ "$(ls many-out 2>/dev/null | wc -l)" -ne 15 ] ||
+    [ -s stderr.txt ]; then
+    echo "15 large layers at 1.5 GB ${jobs:-at the default jobs}: exit $status, $(ls many-out 2>/dev/null | wc -l) written: $(head -3 stderr.txt)" >&2
+    failures=$((failures + 1))
+  fi
+done
+
 # The limits run from too little to enough: both outcomes are seen.
 if [ "$done_runs" -eq 0 ] || [ "$refused_runs" -eq 0 ]; then
   echo "expected refusals at the low limits and a render at the high ones" >&2

@@ -1505,10 +1505,13 @@ TEST_F(PngTool, BatchRecursiveKeepsTheSubFolders) {
   EXPECT_THAT(run.out, HasSubstr("batch: 3 written to out, 0 failed, 1 "
                                  "skipped\n  skipped: in/deeper/readme.txt\n"));
   EXPECT_TRUE(fs::exists(At("out/deeper/still/c.PNG")));
-  // The output folder inside the input is not walked into.
+  // An output folder inside the input would have its files taken as
+  // inputs (a second run's among them): refused, with nothing written.
   const Outcome again = Devhost("batch in --out-dir in/made --recursive");
-  EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_THAT(again.out, HasSubstr("batch: 3 written to in/made"));
+  EXPECT_EQ(again.status, 2) << again.err;
+  EXPECT_THAT(again.err, HasSubstr("--out-dir in/made lies inside the input "
+                                   "folder in"));
+  EXPECT_FALSE(fs::exists(At("in/made")));
 }
 
 // Help as one line of words: wrapping may break a phrase anywhere.

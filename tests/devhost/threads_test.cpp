@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -77,6 +78,42 @@ TEST_F(ThreadsTest, ConcurrentSessionsKeepTheirAccountsApart) {
   EXPECT_EQ(tables.size(), size_t(kThreads * kSessionsEach));
   EXPECT_EQ(tables.count(0), 0u);
   // The fixture checks that nothing is alive and nothing was reported.
+}
+
+// Each session reuses the memory its own renders gave back, and no other
+// session's: the workers of a batch each keep their own warm buffers
+// rather than taking one another's. A session's pooled memory goes with it.
+TEST_F(ThreadsTest, EachSessionReusesItsOwnPooledMemory) {
+  devhost::ReleasePooledMemory();
+  devhost::RenderRequest request;
+  request.input = devhost::Image::Blank(64, 48);
+  for (int32_t y = 10; y < 38; ++y) {
+    for (int32_t x = 10; x < 54; ++x) {
+      request.input.at(x, y) = Pixel8{255, 200, 100, 50};
+    }
+  }
+  const auto render = [&](devhost::Session& session) {
+    const devhost::RenderResult result = session.Render(request);
+    EXPECT_EQ(result.error, kHostOk);
+    return devhost::HandleBooksNow().pooledBlocks;
+  };
+  auto first = std::make_unique<devhost::Session>(PluginMain);
+  devhost::Session second(PluginMain);
+  for (devhost::Session* session : {first.get(), &second}) {
+    ASSERT_EQ(session->GlobalSetup(), kHostOk);
+    ASSERT_EQ(session->ParamsSetup(), kHostOk);
+  }
+  const int64_t before = devhost::HandleBooksNow().pooledBlocks;
+  const int64_t afterFirst = render(*first);
+  const int64_t blocks = afterFirst - before;  // one render's buffers
+  ASSERT_GT(blocks, 0);
+  EXPECT_EQ(render(*first), afterFirst);  // the same blocks again
+  // The second session takes none of the first's: both keep a set.
+  EXPECT_EQ(render(second), afterFirst + blocks);
+  EXPECT_EQ(render(second), afterFirst + blocks);
+  first.reset();
+  EXPECT_EQ(devhost::HandleBooksNow().pooledBlocks, afterFirst);
+  devhost::ReleasePooledMemory();
 }
 
 }  // namespace

@@ -258,6 +258,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderCommand,
                            return std::string(test.param.name);
                          });
 
+// Ripples whose period is the blur radius vanish in the blur and leave, where
+// they end, small steps after long flat runs, in the rows or in the columns:
+// the shading's handling of flat and uniform stretches meets them at every
+// offset.
+TEST_F(RenderFixture, RipplesOfTheBlurRadiusMatchTheReference) {
+  for (const int32_t period : {2, 3, 4, 5, 7, 20, 50}) {
+    for (const uint8_t amplitude : {1, 255}) {
+      for (const uint8_t after : {0, 255}) {
+        for (const bool down : {false, true}) {
+          const Picture layer = Ripples(down ? 40 : 120, down ? 120 : 40,
+                                        period, amplitude, after, down);
+          ParamValues values;
+          values.blur = Whole(period);
+          for (const int32_t show : {1, 2}) {
+            values.showBevel = show;
+            SCOPED_TRACE(testing::Message()
+                         << "period " << period << ", amplitude "
+                         << int{amplitude} << ", after " << int{after}
+                         << ", down " << down << ", show " << show);
+            ExpectReferenceOutput(RequestFor(layer, values),
+                                  {.radius = period,
+                                   .angle = 300.0,
+                                   .depth = 5,
+                                   .showHighlight = show == 1});
+          }
+        }
+      }
+    }
+  }
+}
+
 // The smallest outputs, spelled out: a 2 x 2 output shades one pixel, which
 // takes the colour; an empty blur area leaves it flat, so its alpha is 0. An
 // output one pixel wide or high is shaded nowhere and gets no colour.

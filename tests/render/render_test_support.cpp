@@ -90,6 +90,27 @@ Picture Noise(int32_t width, int32_t height, uint32_t seed) {
   return picture;
 }
 
+Picture Ripples(int32_t width, int32_t height, int32_t period,
+                uint8_t amplitude, uint8_t after, bool down) {
+  Picture picture = Blank(width, height);
+  Paint(&picture, 23);
+  const int32_t along = down ? height : width;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t position = down ? y : x;
+      const int32_t line = down ? x : y;
+      uint8_t alpha = 0;
+      if (position >= 2 * along / 3) {
+        alpha = after;
+      } else if (position >= along / 3) {
+        alpha = (position + line / 4) % period == 0 ? amplitude : 0;
+      }
+      picture.at(x, y).alpha = alpha;
+    }
+  }
+  return picture;
+}
+
 devhost::Image ImageOf(const Picture& picture) {
   devhost::Image image = devhost::Image::Blank(picture.width, picture.height);
   image.pixels = picture.pixels;

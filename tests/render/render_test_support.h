@@ -21,6 +21,14 @@ Picture Square(int32_t size);               // fully opaque
 Picture Line(int32_t length);               // one pixel high, opaque
 Picture Dot();                              // one opaque pixel
 Picture Noise(int32_t width, int32_t height, uint32_t seed);  // any alpha
+// Clear, then ripples of the given period (one line of alpha `amplitude` in
+// each period, clear between) across the middle third, then alpha `after`:
+// along the rows (stripes in columns) or, `down`, along the columns. The
+// ripples' phase moves by one every four lines, so that where they end falls
+// at every offset. A tent of radius `period` smooths the ripples away and
+// leaves small steps where they end, after long flat runs.
+Picture Ripples(int32_t width, int32_t height, int32_t period,
+                uint8_t amplitude, uint8_t after, bool down);
 
 devhost::Image ImageOf(const Picture& picture);
 Picture PictureOf(const devhost::Image& image);

@@ -1,8 +1,9 @@
-// The vectorised shading loop against the plain one, byte for byte: random
-// height maps with flat areas short and long, ramps, small steps and the
-// whole 16-bit range, every remainder of eight columns, several lights and
-// depths, guard bytes around both planes and a height map no larger than the
-// loop may read.
+// Each vectorised form of the shading loop against the plain one, byte for
+// byte: random height maps with flat areas short and long, ramps, small steps
+// and the whole 16-bit range, every remainder of eight columns, several
+// lights and depths, guards around both planes and a height map no larger
+// than the loop may read. A form this build or this processor lacks is
+// skipped, saying so.
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -10,14 +11,33 @@
 #include <random>
 #include <vector>
 
+#include "render/cpu_support.h"
 #include "shade/light_vector.h"
 #include "shade/shade_planes.h"
+#include "shade/shade_planes_avx2.h"
+#include "tests/support/kernel_check.h"
 
 namespace {
 
-constexpr int32_t kGuard = 24;   // guard bytes before and after each plane
+using kernel_check::Form;
+using kernel_check::GuardedBuffer;
+
 constexpr uint8_t kMark = 0xA5;  // odd and not 255: never a shaded value
 constexpr int32_t kPlaneSlack = 3;
+
+using ShadeFunction = void (*)(const uint16_t*, uint8_t*, uint8_t*, int32_t,
+                               int32_t, int32_t, int32_t, int32_t, int32_t,
+                               int32_t, int32_t);
+
+std::vector<Form<ShadeFunction>> ShadeForms() {
+#if defined(__SSE2__)
+  return {{"Sse2", ShadePlanesSse2, ""},
+          {"Avx2", ShadePlanesAvx2, kernel_check::MissingAvx2()}};
+#else
+  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
+          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
+#endif
+}
 
 enum class Terrain {
   kRandom,
@@ -76,39 +96,51 @@ Light LightFor(double angle, double elevation, int32_t depth) {
 
 // Mismatching bytes between the two loops on one rows x columns block, the
 // height map with `pitch` elements a row, sized to the loop's reach.
-int32_t Mismatches(Terrain terrain, int32_t rows, int32_t columns,
-                   int32_t pitch, const Light& light, std::mt19937* random) {
-  const size_t reach = static_cast<size_t>(rows + 1) * pitch + columns + 2;
+// The height map is given, sized to the loop's reach: rows + 1 rows of
+// `pitch` elements and columns + 2 more.
+size_t MismatchesOn(ShadeFunction form, const std::vector<uint16_t>& heights,
+                    int32_t rows, int32_t columns, int32_t pitch,
+                    const Light& light) {
+  const int32_t planePitch = columns + kPlaneSlack;
+  const size_t planeSize = static_cast<size_t>(rows) * planePitch;
+  GuardedBuffer<uint8_t> plainHighlight(planeSize, kMark);
+  GuardedBuffer<uint8_t> plainShadow(planeSize, kMark);
+  GuardedBuffer<uint8_t> fastHighlight(planeSize, kMark);
+  GuardedBuffer<uint8_t> fastShadow(planeSize, kMark);
+  ShadePlanesPlain(heights.data(), plainHighlight.data(), plainShadow.data(),
+                   rows, columns, 2 * pitch, planePitch, light.zTerm, light.x,
+                   light.y, light.zSquared);
+  form(heights.data(), fastHighlight.data(), fastShadow.data(), rows, columns,
+       2 * pitch, planePitch, light.zTerm, light.x, light.y, light.zSquared);
+  return plainHighlight.Mismatches(fastHighlight) +
+         plainShadow.Mismatches(fastShadow) + fastHighlight.SpoiltGuards() +
+         fastShadow.SpoiltGuards();
+}
+
+size_t Reach(int32_t rows, int32_t columns, int32_t pitch) {
+  return static_cast<size_t>(rows + 1) * pitch + columns + 2;
+}
+
+size_t Mismatches(ShadeFunction form, Terrain terrain, int32_t rows,
+                  int32_t columns, int32_t pitch, const Light& light,
+                  std::mt19937* random) {
+  const size_t reach = Reach(rows, columns, pitch);
   std::vector<uint16_t> heights(reach);
   for (size_t k = 0; k < reach; ++k) {
     heights[k] = HeightOf(terrain, static_cast<int32_t>(k % pitch),
                           static_cast<int32_t>(k / pitch), random);
   }
-  const int32_t planePitch = columns + kPlaneSlack;
-  const size_t planeSize = static_cast<size_t>(rows) * planePitch + 2 * kGuard;
-  std::vector<uint8_t> plainHighlight(planeSize, kMark);
-  std::vector<uint8_t> plainShadow(planeSize, kMark);
-  std::vector<uint8_t> fastHighlight(planeSize, kMark);
-  std::vector<uint8_t> fastShadow(planeSize, kMark);
-  ShadePlanesPlain(heights.data(), plainHighlight.data() + kGuard,
-                   plainShadow.data() + kGuard, rows, columns, 2 * pitch,
-                   planePitch, light.zTerm, light.x, light.y, light.zSquared);
-  ShadePlanes(heights.data(), fastHighlight.data() + kGuard,
-              fastShadow.data() + kGuard, rows, columns, 2 * pitch, planePitch,
-              light.zTerm, light.x, light.y, light.zSquared);
-  int32_t mismatches = 0;
-  for (size_t k = 0; k < planeSize; ++k) {
-    mismatches += plainHighlight[k] != fastHighlight[k];
-    mismatches += plainShadow[k] != fastShadow[k];
-  }
-  return mismatches;
+  return MismatchesOn(form, heights, rows, columns, pitch, light);
 }
 
 const Terrain kTerrains[] = {Terrain::kRandom,    Terrain::kFlatPatches,
                              Terrain::kLongFlats, Terrain::kSmallSteps,
                              Terrain::kEdges,     Terrain::kFullRange};
 
-TEST(ShadeKernelsCheck, MatchesThePlainLoopOnEveryWidth) {
+class ShadeKernelsCheck : public testing::TestWithParam<Form<ShadeFunction>> {};
+
+TEST_P(ShadeKernelsCheck, MatchesThePlainLoopOnEveryWidth) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(7301);
   const Light light = LightFor(300.0, 30.0, 5);
   for (const Terrain terrain : kTerrains) {
@@ -116,7 +148,9 @@ TEST(ShadeKernelsCheck, MatchesThePlainLoopOnEveryWidth) {
       // The job's pitch (columns + 1), so the last window wraps into the next
       // rows, and a wider one.
       for (const int32_t pitch : {columns + 1, columns + 7}) {
-        EXPECT_EQ(Mismatches(terrain, 3, columns, pitch, light, &random), 0)
+        EXPECT_EQ(Mismatches(GetParam().function, terrain, 3, columns, pitch,
+                             light, &random),
+                  0u)
             << "terrain " << static_cast<int>(terrain) << ", columns "
             << columns << ", pitch " << pitch;
       }
@@ -124,7 +158,8 @@ TEST(ShadeKernelsCheck, MatchesThePlainLoopOnEveryWidth) {
   }
 }
 
-TEST(ShadeKernelsCheck, MatchesThePlainLoopForEveryLight) {
+TEST_P(ShadeKernelsCheck, MatchesThePlainLoopForEveryLight) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(7302);
   const struct {
     double angle, elevation;
@@ -136,8 +171,9 @@ TEST(ShadeKernelsCheck, MatchesThePlainLoopForEveryLight) {
     const Light light = LightFor(l.angle, l.elevation, l.depth);
     for (const Terrain terrain : kTerrains) {
       for (const int32_t columns : {7, 8, 9, 16, 23, 64, 131}) {
-        EXPECT_EQ(Mismatches(terrain, 5, columns, columns + 1, light, &random),
-                  0)
+        EXPECT_EQ(Mismatches(GetParam().function, terrain, 5, columns,
+                             columns + 1, light, &random),
+                  0u)
             << "angle " << l.angle << ", elevation " << l.elevation
             << ", depth " << l.depth << ", terrain "
             << static_cast<int>(terrain) << ", columns " << columns;
@@ -146,10 +182,96 @@ TEST(ShadeKernelsCheck, MatchesThePlainLoopForEveryLight) {
   }
 }
 
+// Steps after long flat runs: each row flat for three blocks of eight, then
+// a step one or two columns wide (an edge that stays up, a bump that comes
+// back down, or a short ripple) at every offset within a block, then flat
+// again for three blocks and a second step. The step is in every row or in
+// some rows only, by the least amounts and by large ones. The loop's
+// bookkeeping of uniform blocks then meets a uniform, a sloped and a flat
+// block in every order a blurred layer's height map gives.
+enum class Step { kEdge, kBump, kRipple };
+
+std::vector<uint16_t> SteppedTerrain(Step step, int32_t width, int32_t at,
+                                     int32_t rise, int32_t rowsStepped,
+                                     int32_t rows, int32_t columns,
+                                     int32_t pitch) {
+  const size_t reach = Reach(rows, columns, pitch);
+  const uint16_t flat = 30000;
+  std::vector<uint16_t> heights(reach, flat);
+  for (size_t k = 0; k < reach; ++k) {
+    const int32_t x = static_cast<int32_t>(k % pitch);
+    const int32_t y = static_cast<int32_t>(k / pitch);
+    // Rows stepped: all of them, or every rowsStepped-th one.
+    if (y % rowsStepped != 0) {
+      continue;
+    }
+    // The same step twice along the row, 40 columns apart.
+    for (const int32_t first : {at, at + 40}) {
+      const int32_t d = x - first;
+      int32_t value = flat;
+      switch (step) {
+        case Step::kEdge:
+          // Up over `width` columns, and down again 20 columns on.
+          if (d >= 0 && d < 20) {
+            value = flat + (d >= width - 1 ? rise : rise / 2);
+          }
+          break;
+        case Step::kBump:
+          if (d >= 0 && d < width) {
+            value = flat + rise;
+          }
+          break;
+        case Step::kRipple:
+          // Columns alternating for a block, then flat: the tail of a
+          // ripple the blur nearly smoothed away.
+          if (d >= 0 && d < 8 + width) {
+            value = flat + ((d & 1) == 0 ? rise : 0);
+          }
+          break;
+      }
+      if (value != flat) {
+        heights[k] = static_cast<uint16_t>(value);
+      }
+    }
+  }
+  return heights;
+}
+
+TEST_P(ShadeKernelsCheck, MatchesThePlainLoopOnStepsAfterLongFlatRuns) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  const int32_t rows = 4;
+  const int32_t columns = 24 + 16 + 40 + 24;
+  const int32_t pitch = columns + 1;
+  const Light lights[] = {LightFor(300.0, 30.0, 5), LightFor(120.0, 30.0, 1),
+                          LightFor(45.5, 30.0, 20), LightFor(300.0, 30.0, 0)};
+  for (const Light& light : lights) {
+    for (const Step step : {Step::kEdge, Step::kBump, Step::kRipple}) {
+      for (const int32_t width : {1, 2}) {
+        // Every offset within a block, after three flat blocks.
+        for (int32_t at = 24; at < 24 + 16; ++at) {
+          for (const int32_t rise : {1, 2, 255, 6528, 35280}) {
+            for (const int32_t rowsStepped : {1, 2, 3}) {
+              const std::vector<uint16_t> heights = SteppedTerrain(
+                  step, width, at, rise, rowsStepped, rows, columns, pitch);
+              EXPECT_EQ(MismatchesOn(GetParam().function, heights, rows,
+                                     columns, pitch, light),
+                        0u)
+                  << "step " << static_cast<int>(step) << ", width " << width
+                  << ", at " << at << ", rise " << rise << ", every "
+                  << rowsStepped << " rows, zTerm " << light.zTerm;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Light constants beyond what ComputeLightVector gives: levels far above 255,
 // negative levels, quotients beyond the 32-bit range (level INT_MIN: shadow
 // 255) and a zero length take the same limits in both loops.
-TEST(ShadeKernelsCheck, MatchesThePlainLoopOnExtremeConstants) {
+TEST_P(ShadeKernelsCheck, MatchesThePlainLoopOnExtremeConstants) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(7303);
   const Light lights[] = {
       {1 << 30, 255, 255, 1},     {1 << 30, 255, 255, 0},
@@ -157,7 +279,9 @@ TEST(ShadeKernelsCheck, MatchesThePlainLoopOnExtremeConstants) {
       {5000, -3000, 3000, 100},   {1, 1 << 20, -(1 << 20), 2340900}};
   for (const Light& light : lights) {
     for (const Terrain terrain : kTerrains) {
-      EXPECT_EQ(Mismatches(terrain, 4, 37, 38, light, &random), 0)
+      EXPECT_EQ(
+          Mismatches(GetParam().function, terrain, 4, 37, 38, light, &random),
+          0u)
           << "zTerm " << light.zTerm << ", terrain "
           << static_cast<int>(terrain);
     }
@@ -168,7 +292,8 @@ TEST(ShadeKernelsCheck, MatchesThePlainLoopOnExtremeConstants) {
 // where a flat window's norm would be 0: neither loop raises the invalid,
 // division-by-zero or overflow flag, so neither traps under a host that
 // unmasks those exceptions.
-TEST(ShadeKernelsCheck, RaisesNoFloatingPointExceptionAtDepthZero) {
+TEST_P(ShadeKernelsCheck, RaisesNoFloatingPointExceptionAtDepthZero) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
   const Light light = LightFor(120.0, 30.0, 0);
   ASSERT_EQ(light.zSquared, 0);
   ASSERT_EQ(light.zTerm, 0);
@@ -184,12 +309,16 @@ TEST(ShadeKernelsCheck, RaisesNoFloatingPointExceptionAtDepthZero) {
   std::vector<uint8_t> shadow(highlight.size());
   for (const bool plain : {true, false}) {
     std::feclearexcept(FE_ALL_EXCEPT);
-    (plain ? ShadePlanesPlain : ShadePlanes)(
+    (plain ? ShadePlanesPlain : GetParam().function)(
         heights.data(), highlight.data(), shadow.data(), 4, columns, 2 * pitch,
         columns, light.zTerm, light.x, light.y, light.zSquared);
     EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0)
-        << (plain ? "plain" : "optimised");
+        << (plain ? "plain" : GetParam().name);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, ShadeKernelsCheck,
+                         testing::ValuesIn(ShadeForms()),
+                         kernel_check::FormName<ShadeFunction>);
 
 }  // namespace

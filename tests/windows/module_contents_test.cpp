@@ -154,7 +154,8 @@ TEST(PluginModuleContents, StatesItsSize) {
   std::printf("%s: %lu bytes\n", ModulePath().c_str(),
               static_cast<unsigned long>(size));
   ::testing::Test::RecordProperty("module_bytes", std::to_string(size));
-  // About 52 KB today; the debug sections alone took it past 250 KB.
+  // About 120 KB today (the AVX2 column pass alone is 30 KB); the debug
+  // sections alone took it past 250 KB.
   EXPECT_LT(size, 128u * 1024u);
 }
 

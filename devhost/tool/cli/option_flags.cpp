@@ -10,6 +10,13 @@ const FlagOption kFlagOptions[] = {
     {"--recursive",
      "also the PNG files in the folders' sub-folders, written to the same "
      "sub-folders of --out-dir"},
+    {"--composite",
+     "the finished bevel of each file, as composite makes it (with the "
+     "composite's options), instead of one side"},
+    {"--skip-existing",
+     "keep each output that is newer than its input (a stopped batch "
+     "resumes); the summary says how many were kept"},
+    {"--quiet", "no progress: only failures and the summary"},
     {"--side-by-side",
      "one row instead: the layer, the highlight alone, the shadow alone (on "
      "mid grey) and the composite"},

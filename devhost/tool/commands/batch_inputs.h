@@ -1,33 +1,72 @@
-// A batch's inputs as files: each with where it is written, or why it is
-// not.
+// What a batch's inputs come to: the files named, the PNG files of the
+// folders named (and, recursively, of their sub-folders), and the frames of
+// the frame patterns named, each with the output it is written to, in a set
+// order: the inputs as given, a folder's entries in name order, a
+// sequence's frames in number order. The same inputs give the same items
+// on every machine that sees the same files, so that a batch can be split
+// into parts (shard.h).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "devhost/tool/options/frame_sequence.h"
+
 namespace devhost {
 
-struct BatchArgs {
-  std::vector<std::string> inputs;
-  std::string outDir;
-  uint32_t jobs = 0;  // 0: one per core
-  bool recursive = false;
+enum class ItemKind {
+  kRender,   // to be rendered
+  kSkipped,  // listed with its reason, not rendered, not a failure
+  kFailed,   // not rendered, a failure: its problem says why
+  kKept,     // its output is current (--skip-existing): not rendered again
 };
 
-// One file of a batch: where it is written, or why it is not.
 struct BatchItem {
   std::string input;
-  std::string output;
-  std::string problem;   // empty: to be rendered
-  bool skipped = false;  // not a PNG: listed, not rendered, not a failure
+  std::string output;   // empty for an item that has none
+  std::string problem;  // why it is skipped or failed; empty to render
+  ItemKind kind = ItemKind::kRender;
 };
 
-// The inputs as files: a folder gives its PNG files (and with --recursive
-// those of its sub-folders, never the output folder), in name order. One
-// file named twice is one input; an output that would replace an input, or
-// that two inputs would share, is a problem of its file.
-std::vector<BatchItem> BatchItems(const BatchArgs& batch);
+struct BatchInputs {
+  std::vector<std::string> inputs;  // files, folders and frame patterns
+  std::string outDir;
+  bool recursive = false;
+  std::optional<FrameRange> frames;  // picks the frames of every pattern
+};
+
+// The inputs checked as a whole before anything is read: none is standard
+// input; every pattern is well formed; --frames comes with a pattern; with
+// --recursive, the output folder lies outside every input folder (inside
+// one, its files would be taken as inputs and a second run would render
+// the first run's outputs). False with a one-line reason otherwise.
+bool CheckBatchInputs(const BatchInputs& batch, std::string* why);
+
+// The items of a batch whose inputs passed CheckBatchInputs. A file named
+// twice (or by two names) is one item; an item whose output would replace
+// an input, or that another item is also written to, fails. A frame of
+// --frames that does not exist fails as missing, and the other frames go
+// on.
+//
+// The recursive walk goes into each folder once: a link to a folder above
+// it (a loop) or to a folder the walk reaches anyway, or to a folder
+// outside the input, is listed as skipped and not followed, as is a folder
+// met a second time through a mount; folders are told apart by device and
+// inode. Links to files are followed.
+std::vector<BatchItem> WalkBatchInputs(const BatchInputs& batch);
+
+// When the output is kept by --skip-existing: it exists as a regular file
+// written after its input was last changed.
+struct FileTimes {
+  std::optional<std::filesystem::file_time_type> input;
+  std::optional<std::filesystem::file_time_type> output;  // unset: none
+};
+bool OutputIsCurrent(const FileTimes& times);
+
+// The times of an item's input and output as the file system has them.
+FileTimes TimesOf(const BatchItem& item);
 
 }  // namespace devhost

@@ -1,46 +1,65 @@
 #include "devhost/tool/commands/batch_progress.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <string>
 
+#include "devhost/tool/commands/progress_line.h"
 #include "devhost/tool/platform/platform.h"
+#include "devhost/tool/report/report.h"
 
 namespace devhost {
 
-Progress::Progress(size_t total) : total_(total), bar_(IsTerminal(stdout)) {}
+ProgressStyle ProgressStyleFor(bool quiet) {
+  if (quiet) {
+    return ProgressStyle::kQuiet;
+  }
+  return IsTerminal(stdout) ? ProgressStyle::kLine : ProgressStyle::kLines;
+}
+
+Progress::Progress(ProgressStyle style, size_t total, size_t work)
+    : style_(style),
+      total_(total),
+      work_(work),
+      start_(std::chrono::steady_clock::now()) {}
 
 void Progress::Interrupt() {
-  if (bar_ && drawn_) {
+  if (style_ == ProgressStyle::kLine && drawn_) {
     std::printf("\r\x1b[K");
     std::fflush(stdout);
     drawn_ = false;
   }
 }
 
-void Progress::Step(size_t done, const BatchItem& item, const char* outcome) {
-  if (!bar_) {
-    std::printf("[%zu/%zu] %s", done, total_, item.input.c_str());
+void Progress::Step(size_t number, const BatchItem& item, const char* outcome,
+                    bool worked) {
+  worked_ += worked ? 1 : 0;
+  if (style_ == ProgressStyle::kLines) {
+    std::printf("[%zu/%zu] %s", number, total_, Printable(item.input).c_str());
     if (outcome == nullptr) {
-      std::printf(" -> %s\n", item.output.c_str());
+      std::printf(" -> %s\n", Printable(item.output).c_str());
     } else {
       std::printf(": %s\n", outcome);
     }
     std::fflush(stdout);
-    return;
+  } else if (style_ == ProgressStyle::kLine) {
+    ProgressCounts counts;
+    counts.done = worked_;
+    counts.total = work_;
+    counts.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_)
+            .count();
+    counts.lastName = Printable(item.input);
+    // One column short of the width: a line that fills it wraps on some
+    // terminals.
+    const size_t columns = TerminalColumns(stdout);
+    std::printf("\r\x1b[K%s",
+                ProgressLine(counts, columns > 1 ? columns - 1 : 0).c_str());
+    std::fflush(stdout);
+    drawn_ = true;
   }
-  constexpr size_t kWidth = 30;
-  const size_t filled = total_ == 0 ? kWidth : done * kWidth / total_;
-  std::string bar(filled, '#');
-  bar.append(kWidth - filled, '.');
-  std::printf("\r\x1b[K[%s] %zu/%zu %s", bar.c_str(), done, total_,
-              std::filesystem::path(item.input).filename().string().c_str());
-  std::fflush(stdout);
-  drawn_ = true;
 }
 
 void Progress::End() {
-  if (bar_ && drawn_) {
+  if (style_ == ProgressStyle::kLine && drawn_) {
     std::printf("\n");
     drawn_ = false;
   }

@@ -41,4 +41,15 @@ void PrepareHeap() {
 #endif
 }
 
+void PrepareHeapForThreads(unsigned threads) {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__) && UINTPTR_MAX > 0xFFFFFFFFu
+  // The main heap stays the main thread's; each other thread gets an arena
+  // of its own, which keeps what it frees for that thread's next file.
+  mallopt(M_ARENA_MAX, int(threads < 1 ? 1 : threads));
+#else
+  (void)threads;
+#endif
+}
+
 }  // namespace devhost

@@ -7,4 +7,10 @@ namespace devhost {
 // system allows it (see heap.cpp); nothing elsewhere.
 void PrepareHeap();
 
+// Before `threads` threads each render their own files (a batch): one heap
+// arena a thread, so that they neither take turns at one arena's lock nor
+// fault in the pages of one heap together. Nothing where PrepareHeap does
+// nothing.
+void PrepareHeapForThreads(unsigned threads);
+
 }  // namespace devhost

@@ -37,6 +37,9 @@ std::string DefaultPluginPath();
 // True when `stream` goes to a terminal (a person watching), false for a
 // file or a pipe.
 bool IsTerminal(std::FILE* stream);
+// The width of the terminal `stream` goes to, in columns (80 when it cannot
+// be told).
+size_t TerminalColumns(std::FILE* stream);
 
 // What the atomic replacement of an output needs.
 

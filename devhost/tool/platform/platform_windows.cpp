@@ -181,6 +181,17 @@ std::string DefaultPluginPath() {
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
+size_t TerminalColumns(std::FILE* stream) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  const HANDLE console =
+      reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (GetConsoleScreenBufferInfo(console, &info) &&
+      info.srWindow.Right > info.srWindow.Left) {
+    return size_t(info.srWindow.Right - info.srWindow.Left + 1);
+  }
+  return 80;
+}
+
 size_t LongestFileName(const std::string&) { return 255; }
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }

@@ -1,11 +1,15 @@
+// The job's own two kernels sixteen pixels at a time in 128-bit lanes,
+// included by layer_kernels_sse2.cpp and by layer_kernels_avx2.cpp, which is
+// compiled for AVX2 and so gives the same steps in VEX encoding. Everything
+// here has internal linkage: each including file keeps its own copy.
+#pragma once
+
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 
-#include "render/bevel_job.h"
-
-#if defined(__SSE2__)
-
-#include <emmintrin.h>
+#include "render/layer_kernels.h"
 
 // The job's own two kernels sixteen pixels at a time. A Pixel8 is four bytes
 // in memory order alpha, red, green, blue, so as a little-endian 32-bit lane
@@ -18,14 +22,14 @@ static uint8_t* RowOf(const LayerImage* image, int32_t y) {
          static_cast<ptrdiff_t>(image->rowBytes) * y;
 }
 
-HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap) {
+static HostError ExtractAlphaRows(const LayerImage* image, int32_t firstRow,
+                                  int32_t endRow, uint8_t* alphaMap) {
   const int32_t w = image->width;
-  const int32_t h = image->height;
-  if (w <= 0 || h <= 0) {
+  if (w <= 0 || image->height <= 0) {
     return kHostOk;
   }
   const __m128i lowByte = _mm_set1_epi32(0xFF);
-  for (int32_t y = 0; y < h; ++y) {
+  for (int32_t y = firstRow; y < endRow; ++y) {
     const uint8_t* row = RowOf(image, y);
     uint8_t* alpha = alphaMap + static_cast<size_t>(y) * static_cast<size_t>(w);
     int32_t x = 0;
@@ -80,11 +84,11 @@ static inline void WriteSixteenPixels(const uint8_t* shade, __m128i colour,
 }
 
 template <bool kStream>
-static HostError WriteLayer(const uint8_t* plane, const Pixel8* color,
-                            LayerImage* output) {
+static HostError WriteRows(const uint8_t* plane, int32_t planePitch,
+                           const Pixel8* color, LayerImage* output,
+                           int32_t firstRow, int32_t endRow) {
   const int32_t w = output->width;
-  const int32_t h = output->height;
-  if (w <= 0 || h <= 0) {
+  if (w <= 0 || output->height <= 0) {
     return kHostOk;
   }
   // The colour is read once, before any pixel is written.
@@ -93,11 +97,11 @@ static HostError WriteLayer(const uint8_t* plane, const Pixel8* color,
   const uint8_t blue = color->blue;
   const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(
       (uint32_t{red} << 8) | (uint32_t{green} << 16) | (uint32_t{blue} << 24)));
-  for (int32_t y = 0; y < h - 1; ++y) {
+  for (int32_t y = firstRow; y < endRow; ++y) {
     uint8_t* row = RowOf(output, y);
     Pixel8* pixel = reinterpret_cast<Pixel8*>(row);
     const uint8_t* shade =
-        plane + static_cast<size_t>(y) * static_cast<size_t>(w);
+        plane + static_cast<ptrdiff_t>(y) * static_cast<ptrdiff_t>(planePitch);
     const auto writeOne = [&](int32_t x) {
       pixel[x].alpha = shade[x];
       pixel[x].red = red;
@@ -129,44 +133,5 @@ static HostError WriteLayer(const uint8_t* plane, const Pixel8* color,
     // The streamed rows are ordered before every store that follows.
     _mm_sfence();
   }
-  Pixel8* last = reinterpret_cast<Pixel8*>(RowOf(output, h - 1));
-  for (int32_t x = 0; x < w; ++x) {
-    last[x].alpha = 0;
-  }
   return kHostOk;
 }
-
-HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
-                          LayerImage* output) {
-  const int32_t w = output->width;
-  const int32_t h = output->height;
-  if (w > 0 && h > 0 &&
-      static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(Pixel8) >=
-          kStreamedLayerBytes) {
-    return WriteLayer<true>(plane, color, output);
-  }
-  return WriteLayer<false>(plane, color, output);
-}
-
-HostError WriteBevelLayerStreaming(const uint8_t* plane, const Pixel8* color,
-                                   LayerImage* output) {
-  return WriteLayer<true>(plane, color, output);
-}
-
-#else  // no SSE2: the plain loops
-
-HostError ExtractAlphaMap(const LayerImage* image, uint8_t* alphaMap) {
-  return ExtractAlphaMapPlain(image, alphaMap);
-}
-
-HostError WriteBevelLayer(const uint8_t* plane, const Pixel8* color,
-                          LayerImage* output) {
-  return WriteBevelLayerPlain(plane, color, output);
-}
-
-HostError WriteBevelLayerStreaming(const uint8_t* plane, const Pixel8* color,
-                                   LayerImage* output) {
-  return WriteBevelLayerPlain(plane, color, output);
-}
-
-#endif

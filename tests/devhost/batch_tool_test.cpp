@@ -1,0 +1,420 @@
+// devhost batch run as a process on small trees: frame sequences with
+// ranges and missing frames, parts of a batch for a farm, resuming with
+// --skip-existing, --composite, the recursive walk that never writes over
+// an input or loops, a report no one reads, a plug-in that misbehaves, and
+// names with a newline.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/plugin_main.h"
+#include "tests/devhost/clean_accounts.h"
+#include "tests/devhost/fixture_layers.h"
+#include "tests/devhost/png_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using devhost::Image;
+using devhost_test::Bytes;
+using devhost_test::Outcome;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class BatchTool : public CleanAccountsTest {
+ public:
+  void SetUp() override {
+    CleanAccountsTest::SetUp();
+    std::random_device seed;
+    folder_ = fs::temp_directory_path() /
+              ("devhost-batch-" + std::to_string(seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(folder_, error);
+    CleanAccountsTest::TearDown();
+  }
+
+  fs::path At(const std::string& name) const { return folder_ / name; }
+  void PutLayer(const std::string& name, const Image& layer) {
+    fs::create_directories(At(name).parent_path());
+    ASSERT_TRUE(
+        devhost_test::WriteFile(At(name), devhost_test::EncodeRgba8(layer)));
+  }
+  Outcome Devhost(const std::string& arguments) {
+    return devhost_test::RunDevhost(arguments, folder_);
+  }
+  // The files under `folder`, by their paths from it.
+  std::set<std::string> FilesIn(const std::string& folder) const {
+    std::set<std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(At(folder), error), end;
+         !error && it != end; it.increment(error)) {
+      if (!it->is_directory()) {
+        files.insert(fs::relative(it->path(), At(folder)).string());
+      }
+    }
+    return files;
+  }
+  Bytes Read(const std::string& name) const {
+    return devhost_test::ReadFile(At(name));
+  }
+
+  fs::path folder_;
+};
+
+// Layers that differ from frame to frame, so that a frame written from the
+// wrong input shows.
+Image FrameLayer(int frame) {
+  Image layer = Image::Blank(40, 30);
+  for (int32_t y = 5; y < 25; ++y) {
+    for (int32_t x = 5 + frame; x < 20 + 2 * frame; ++x) {
+      layer.at(x, y) = Pixel8{255, 200, 100, 50};
+    }
+  }
+  return layer;
+}
+
+TEST_F(BatchTool, SequenceWithARangeReportsAMissingFrameAndGoesOn) {
+  for (int frame : {1, 2, 4, 5}) {
+    PutLayer("shot/f.000" + std::to_string(frame) + ".png", FrameLayer(frame));
+  }
+  const Outcome run =
+      Devhost("batch 'shot/f.####.png' --frames 1-5 --out-dir out --jobs 2");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "devhost: shot/f.0003.png: missing frame 3\n");
+  EXPECT_THAT(run.out, HasSubstr("[1/5] shot/f.0001.png -> out/f.0001.png\n"
+                                 "[2/5] shot/f.0002.png -> out/f.0002.png\n"
+                                 "[3/5] shot/f.0003.png: failed\n"
+                                 "[4/5] shot/f.0004.png -> out/f.0004.png\n"
+                                 "[5/5] shot/f.0005.png -> out/f.0005.png\n"));
+  EXPECT_THAT(run.out, HasSubstr("batch: 4 written to out, 1 failed, 0 "
+                                 "skipped\n  failed: shot/f.0003.png\n"));
+  // Each output is its own frame's render, under its frame number.
+  for (int frame : {1, 2, 4, 5}) {
+    const std::string name = "f.000" + std::to_string(frame) + ".png";
+    const Outcome alone = Devhost("render shot/" + name + " alone-" + name);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(Read("out/" + name), Read("alone-" + name)) << name;
+  }
+  EXPECT_EQ(FilesIn("out"),
+            (std::set<std::string>{"f.0001.png", "f.0002.png", "f.0004.png",
+                                   "f.0005.png"}));
+}
+
+TEST_F(BatchTool, PrintfPatternsStepsAndTheFramesThereAre) {
+  for (int frame : {2, 3, 4, 10}) {
+    PutLayer("shot/f." + std::string(frame < 10 ? "00" : "0") +
+                 std::to_string(frame) + ".png",
+             FrameLayer(frame % 8));
+  }
+  Outcome run = Devhost("batch shot/f.%03d.png --frames 2-10x2 --out-dir a");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err,
+            "devhost: shot/f.006.png: missing frame 6\n"
+            "devhost: shot/f.008.png: missing frame 8\n");
+  EXPECT_EQ(FilesIn("a"),
+            (std::set<std::string>{"f.002.png", "f.004.png", "f.010.png"}));
+  // Without --frames: the frames the folder holds, in number order.
+  run = Devhost("batch 'shot/f.###.png' --out-dir b");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("[4/4] shot/f.010.png -> b/f.010.png\n"));
+  EXPECT_EQ(FilesIn("b").size(), 4u);
+  // Usage errors, before anything is read.
+  for (const auto& [arguments, message] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"batch shot --frames 1-3 --out-dir c",
+            "--frames picks the frames of a frame pattern"},
+           {"batch 'shot/f.####.png' --frames 3-1 --out-dir c",
+            "--frames 3-1: the first frame comes after the last"},
+           {"batch 'shot/f.%4d.png' --out-dir c", "%4d pads with spaces"}}) {
+    run = Devhost(arguments);
+    EXPECT_EQ(run.status, 2) << arguments;
+    EXPECT_THAT(run.err, HasSubstr(message)) << arguments;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(At("c")));
+}
+
+// Parts K/N of one batch, run apart as a farm's job array would: every
+// file is written by exactly one part, and each part is the same on every
+// run.
+TEST_F(BatchTool, ShardsSplitTheBatchWithNoGapAndNoOverlap) {
+  std::set<std::string> all;
+  for (int frame = 1; frame <= 7; ++frame) {
+    PutLayer("shot/f.000" + std::to_string(frame) + ".png", FrameLayer(frame));
+    all.insert("f.000" + std::to_string(frame) + ".png");
+  }
+  std::set<std::string> union_;
+  size_t total = 0;
+  for (int part = 1; part <= 3; ++part) {
+    const std::string out = "part" + std::to_string(part);
+    const std::string arguments =
+        "batch 'shot/f.####.png' --shard " + std::to_string(part) + "/3";
+    const Outcome run = Devhost(arguments + " --out-dir " + out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::set<std::string> files = FilesIn(out);
+    EXPECT_GE(files.size(), 2u);
+    EXPECT_LE(files.size(), 3u);
+    total += files.size();
+    union_.insert(files.begin(), files.end());
+    const Outcome again = Devhost(arguments + " --out-dir again" + out);
+    EXPECT_EQ(FilesIn("again" + out), files) << out;
+  }
+  EXPECT_EQ(union_, all);
+  EXPECT_EQ(total, all.size());
+  const Outcome bad = Devhost("batch shot --out-dir x --shard 4/3");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_THAT(bad.err, HasSubstr("--shard 4/3: the part is 1 to 3"));
+}
+
+// A stopped batch resumes: outputs newer than their inputs are kept, the
+// rest written, and the summary says how many were kept.
+TEST_F(BatchTool, SkipExistingKeepsCurrentOutputsAndWritesTheRest) {
+  for (int frame = 1; frame <= 4; ++frame) {
+    PutLayer("in/f" + std::to_string(frame) + ".png", FrameLayer(frame));
+  }
+  ASSERT_EQ(Devhost("batch in --out-dir out").status, 0);
+  const auto now = fs::file_time_type::clock::now();
+  fs::remove(At("out/f2.png"));  // never written
+  fs::last_write_time(At("in/f3.png"), now + std::chrono::hours(1));  // changed
+  const Bytes kept = Read("out/f1.png");
+  const auto keptTime = fs::last_write_time(At("out/f1.png"));
+  const Outcome run = Devhost("batch in --out-dir out --skip-existing");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("[1/4] in/f1.png: kept, its output is "
+                                 "newer\n"
+                                 "[2/4] in/f2.png -> out/f2.png\n"
+                                 "[3/4] in/f3.png -> out/f3.png\n"
+                                 "[4/4] in/f4.png: kept, its output is "
+                                 "newer\n"));
+  EXPECT_THAT(run.out, HasSubstr("batch: 2 written to out, 0 failed, 0 "
+                                 "skipped, 2 kept (outputs newer than their "
+                                 "inputs)\n"));
+  EXPECT_EQ(Read("out/f1.png"), kept);
+  EXPECT_EQ(fs::last_write_time(At("out/f1.png")), keptTime);
+  EXPECT_GT(fs::last_write_time(At("out/f3.png")), now);
+  EXPECT_TRUE(fs::exists(At("out/f2.png")));
+}
+
+TEST_F(BatchTool, CompositeWritesWhatCompositeWrites) {
+  PutLayer("in/a.png", devhost_test::FixtureLayer("blobs"));
+  PutLayer("in/b.png", devhost_test::FixtureLayer("edge"));
+  const std::string options =
+      " --direction up --blur 3 --highlight-color orange --background white";
+  Outcome run = Devhost("batch in --out-dir out --composite" + options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"a.png", "b.png"}) {
+    const Outcome alone = Devhost(std::string("composite in/") + name +
+                                  " alone-" + name + options);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(Read(std::string("out/") + name),
+              Read(std::string("alone-") + name))
+        << name;
+  }
+  // The settings a composite keeps in its file give the same batch.
+  run = Devhost(
+      "batch in --out-dir again --composite --settings-from "
+      "alone-a.png");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Read("again/b.png"), Read("out/b.png"));
+  run = Devhost("batch in --out-dir x --composite --color red");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("--color: not with --composite"));
+  run = Devhost("batch in --out-dir x --shadow-color red");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("--shadow-color: a composite's option; add "
+                                 "--composite"));
+  EXPECT_FALSE(fs::exists(At("x")));
+}
+
+// The output folder inside a recursive input: refused before anything is
+// written, so that no input is replaced and none is left out unsaid.
+TEST_F(BatchTool, RecursiveBatchIntoItsOwnInputIsRefused) {
+  PutLayer("a/x.png", devhost_test::FixtureLayer("blobs"));
+  PutLayer("a/sub/x.png", devhost_test::FixtureLayer("dot"));
+  const Bytes inner = Read("a/sub/x.png");
+  const Outcome run = Devhost("batch --recursive a --out-dir a/sub");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "devhost: --out-dir a/sub lies inside the input folder a; with "
+            "--recursive its files would be taken as inputs, so choose an "
+            "output folder outside it\n");
+  EXPECT_EQ(Read("a/sub/x.png"), inner);
+  EXPECT_EQ(FilesIn("a"), (std::set<std::string>{"x.png", "sub/x.png"}));
+}
+
+TEST_F(BatchTool, LinkLoopsAreReportedAndTheWalkEnds) {
+  PutLayer("in/x.png", devhost_test::FixtureLayer("dot"));
+  PutLayer("in/d/y.png", devhost_test::FixtureLayer("edge"));
+  PutLayer("elsewhere/z.png", devhost_test::FixtureLayer("dot"));
+  fs::create_directory_symlink("..", At("in/d/loop"));
+  fs::create_directory_symlink("../..", At("in/d/up"));
+  fs::create_directory_symlink("../../elsewhere", At("in/d/out"));
+  const Outcome run = Devhost("batch --recursive in --out-dir out");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesIn("out"), (std::set<std::string>{"x.png", "d/y.png"}));
+  EXPECT_THAT(run.out, HasSubstr("in/d/loop: skipped, a link to a folder "
+                                 "above it (a loop); not followed\n"));
+  EXPECT_THAT(run.out, HasSubstr("in/d/out: skipped, a link to a folder "
+                                 "outside the input; not followed"));
+  EXPECT_THAT(run.out, HasSubstr("batch: 2 written to out, 0 failed, 3 "
+                                 "skipped\n"));
+}
+
+TEST_F(BatchTool, NamedNonPngIsSkippedAndStandardInputIsRefused) {
+  PutLayer("a.png", devhost_test::FixtureLayer("dot"));
+  ASSERT_TRUE(devhost_test::WriteFile(At("notes.txt"), Bytes{'x'}));
+  Outcome run = Devhost("batch notes.txt a.png --out-dir out");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(run.out, HasSubstr("[1/2] notes.txt: skipped, not a .png "
+                                 "file\n"));
+  EXPECT_THAT(run.out, HasSubstr("  skipped: notes.txt\n"));
+  run = Devhost("batch - --out-dir out2 < a.png");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "devhost: batch does not read standard input; name its files, "
+            "folders or frame patterns\n");
+  EXPECT_FALSE(fs::exists(At("out2")));
+}
+
+// Every report line of a name with a newline stays one line.
+TEST_F(BatchTool, ANameWithANewlineIsReportedOnOneLine) {
+  PutLayer("in/a\nb.png", devhost_test::FixtureLayer("dot"));
+  ASSERT_TRUE(devhost_test::WriteFile(At("in/c\nd.png"), Bytes{'x'}));
+  const Outcome run = Devhost("batch in --out-dir out");
+  EXPECT_EQ(run.status, 1);
+  // Reports show a line break as a space, the progress as an escape.
+  EXPECT_EQ(run.err,
+            "devhost: in/c d.png: not a PNG file; convert it to a PNG first, "
+            "as with ImageMagick's `convert IN OUT.png` or `vips copy IN "
+            "OUT.png`\n");
+  EXPECT_THAT(run.out, HasSubstr("[1/2] in/a\\x0ab.png -> out/a\\x0ab.png\n"
+                                 "[2/2] in/c\\x0ad.png: failed\n"));
+  EXPECT_THAT(run.out, HasSubstr("  failed: in/c\\x0ad.png\n"));
+  EXPECT_TRUE(fs::exists(At("out/a\nb.png")));
+}
+
+// devhost with its standard output the write end of a pipe whose read end
+// is already closed: each write fails (EPIPE, and SIGPIPE unless ignored).
+int RunIntoClosedPipe(const std::vector<std::string>& arguments,
+                      const fs::path& folder) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    return -1;
+  }
+  close(ends[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> words = {DEVHOST_PATH};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, DEVHOST_PATH, &actions, nullptr,
+                                  argv.data(), environ);
+  fs::current_path(before);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  int status = 0;
+  if (spawned != 0 || waitpid(child, &status, 0) != child) {
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(BatchTool, ItsWorkGoesOnWhenNoOneReadsItsReport) {
+  std::set<std::string> all;
+  for (int frame = 1; frame <= 6; ++frame) {
+    PutLayer("in/f" + std::to_string(frame) + ".png", FrameLayer(frame));
+    all.insert("f" + std::to_string(frame) + ".png");
+  }
+  EXPECT_EQ(RunIntoClosedPipe(
+                {"batch", "in", "--out-dir", "out", "--jobs", "2"}, folder_),
+            0);
+  EXPECT_EQ(FilesIn("out"), all);
+}
+
+// A plug-in that misuses the host stops the batch, and devhost calls its
+// render no more: with one worker, the first file's render is the last.
+TEST_F(BatchTool, APluginThatMisbehavesIsNotCalledAgain) {
+  for (int frame = 1; frame <= 6; ++frame) {
+    PutLayer("in/f" + std::to_string(frame) + ".png", FrameLayer(frame));
+  }
+  const fs::path log = At("calls.txt");
+  const auto renders = [&] {
+    std::ifstream in(log);
+    int command = 0;
+    int count = 0;
+    while (in >> command) {
+      count += command == kCommandRender;
+    }
+    return count;
+  };
+  setenv("DEVHOST_FAKE_CALL_LOG", log.c_str(), 1);
+  for (const char* jobs : {"1", "3"}) {
+    fs::remove(log);
+    const Outcome run =
+        Devhost(std::string("batch in --out-dir out") + jobs + " --jobs " +
+                jobs + " --plugin '" + FAKE_RENDER_DISPOSES_TWICE_PATH + "'");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("; stopped, the plug-in misbehaved"));
+    // At most one render a worker: each stops once its first render is
+    // found to misuse the host.
+    EXPECT_GE(renders(), 1) << jobs;
+    EXPECT_LE(renders(), std::atoi(jobs)) << jobs;
+  }
+  unsetenv("DEVHOST_FAKE_CALL_LOG");
+}
+
+// On a terminal: one line redrawn in place; --quiet prints no progress.
+TEST_F(BatchTool, ProgressOnATerminalIsOneLineRedrawn) {
+  for (int frame = 1; frame <= 3; ++frame) {
+    PutLayer("in/f" + std::to_string(frame) + ".png", FrameLayer(frame));
+  }
+  // script(1) gives devhost a terminal and copies what it shows.
+  const std::string command = "cd '" + folder_.string() +
+                              "' && script -qec \"'" DEVHOST_PATH
+                              "' batch in --out-dir tty --jobs 1\" "
+                              "/dev/null > shown.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream shown(At("shown.txt"));
+  std::stringstream text;
+  text << shown.rdbuf();
+  EXPECT_THAT(text.str(), HasSubstr("\r\x1b[K3/3 frames  "));
+  EXPECT_THAT(text.str(), HasSubstr("frames/s  0:00 left  in/f3.png"));
+  EXPECT_THAT(text.str(), Not(HasSubstr("[1/3]")));
+  EXPECT_EQ(FilesIn("tty").size(), 3u);
+  const Outcome run = Devhost("batch in --out-dir quiet --quiet");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "batch: 3 written to quiet, 0 failed, 0 skipped\n");
+}
+
+}  // namespace

@@ -1423,6 +1423,13 @@ TEST_F(PngTool, DashIsStandardInputAndOutput) {
   const Bytes file = devhost_test::ReadFile(At("file.png"));
   EXPECT_EQ(Bytes(run.out.begin(), run.out.end()), file);
   EXPECT_EQ(Files(), (std::set<std::string>{"layer.png", "file.png"}));
+  // A sheet's legend goes beside the picture, not into it.
+  ASSERT_EQ(Devhost("sheet layer.png sheet.png --vary blur=2,3").status, 0);
+  const Outcome sheet = Devhost("sheet layer.png - --vary blur=2,3");
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  EXPECT_EQ(Bytes(sheet.out.begin(), sheet.out.end()),
+            devhost_test::ReadFile(At("sheet.png")));
+  EXPECT_THAT(sheet.err, HasSubstr("tile 2"));
   const Outcome empty = Devhost("render - out.png < /dev/null");
   EXPECT_EQ(empty.status, 2);
   EXPECT_THAT(empty.err, HasSubstr("standard input: standard input is empty"));

@@ -19,6 +19,7 @@
 #include "devhost/tool/image/limits.h"
 #include "devhost/tool/image/sheet_tile.h"
 #include "devhost/tool/io/png_output.h"
+#include "devhost/tool/io/standard_streams.h"
 #include "devhost/tool/options/vary_grid.h"
 
 namespace devhost {
@@ -164,8 +165,10 @@ int ProduceSheet(EffectSession& session, const Image& layer,
       ReportFailure(Named(state.output), why);
       return kExitUsage;
     }
+    // Standard output may be the picture itself: the legend goes beside it.
     const std::string line = LegendLine(plan, i);
-    std::printf("%s\n", line.c_str());
+    std::fprintf(IsStandardStream(state.output) ? stderr : stdout, "%s\n",
+                 line.c_str());
     legend += (i == 0 ? "" : "\n") + line + " (" +
               SettingsText(session.Declared(), plan.settings[i], false) + ")";
   }

@@ -15,84 +15,24 @@
 #include "shade/light_vector.h"
 #include "shade/shade_planes.h"
 #include "shade/shade_planes_avx2.h"
+#include "tests/shade/shade_check_inputs.h"
 #include "tests/support/kernel_check.h"
 
 namespace {
 
 using kernel_check::Form;
 using kernel_check::GuardedBuffer;
+using shade_check::HeightOf;
+using shade_check::kTerrains;
+using shade_check::Light;
+using shade_check::LightFor;
+using shade_check::ShadeForms;
+using shade_check::Terrain;
 
 constexpr uint8_t kMark = 0xA5;  // odd and not 255: never a shaded value
 constexpr int32_t kPlaneSlack = 3;
 
-using ShadeFunction = void (*)(const uint16_t*, uint8_t*, uint8_t*, int32_t,
-                               int32_t, int32_t, int32_t, int32_t, int32_t,
-                               int32_t, int32_t);
-
-std::vector<Form<ShadeFunction>> ShadeForms() {
-#if defined(__SSE2__)
-  return {{"Sse2", ShadePlanesSse2, ""},
-          {"Avx2", ShadePlanesAvx2, kernel_check::MissingAvx2()}};
-#else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
-#endif
-}
-
-enum class Terrain {
-  kRandom,
-  kFlatPatches,
-  kLongFlats,
-  kSmallSteps,
-  kEdges,
-  kFullRange
-};
-
-uint16_t HeightOf(Terrain terrain, int32_t x, int32_t y, std::mt19937* random) {
-  std::uniform_int_distribution<int32_t> any(0, 65535);
-  std::uniform_int_distribution<int32_t> percent(0, 99);
-  switch (terrain) {
-    case Terrain::kRandom:
-      return static_cast<uint16_t>(any(*random) % 65281);
-    case Terrain::kFlatPatches:
-      // Mostly one value, with a few stray elements.
-      return static_cast<uint16_t>(percent(*random) < 4
-                                       ? any(*random) % 65281
-                                       : 65280 * ((x / 11 + y / 3) & 1));
-    case Terrain::kLongFlats:
-      // One value over runs of many blocks, ended by a stray element in any
-      // row and column.
-      return static_cast<uint16_t>(
-          any(*random) < 200 ? 20000 + percent(*random) + 1 : 20000);
-    case Terrain::kSmallSteps:
-      // Flat windows next to windows tilted by the least amounts.
-      return static_cast<uint16_t>(
-          30000 + (percent(*random) < 10 ? percent(*random) % 3 : 0));
-    case Terrain::kEdges:
-      // Soft edges like a blurred silhouette's.
-      return static_cast<uint16_t>((x + 2 * y) % 40 < 20 ? 0
-                                   : (x + 2 * y) % 40 < 30
-                                       ? 6528 * ((x + 2 * y) % 10)
-                                       : 65280);
-    case Terrain::kFullRange:
-      return static_cast<uint16_t>(percent(*random) < 50 ? 65535
-                                                         : any(*random));
-  }
-  return 0;
-}
-
-struct Light {
-  int32_t zTerm, x, y, zSquared;
-};
-
-Light LightFor(double angle, double elevation, int32_t depth) {
-  LightVector v{};
-  v.angle = angle;
-  v.elevation = elevation;
-  v.depth = depth;
-  ComputeLightVector(&v);
-  return {v.lightZTerm, v.lightX, v.lightY, v.normalZSquared};
-}
+using ShadeFunction = ShadePlanesForm;
 
 // Mismatching bytes between the two loops on one rows x columns block, the
 // height map with `pitch` elements a row, sized to the loop's reach.
@@ -132,10 +72,6 @@ size_t Mismatches(ShadeFunction form, Terrain terrain, int32_t rows,
   }
   return MismatchesOn(form, heights, rows, columns, pitch, light);
 }
-
-const Terrain kTerrains[] = {Terrain::kRandom,    Terrain::kFlatPatches,
-                             Terrain::kLongFlats, Terrain::kSmallSteps,
-                             Terrain::kEdges,     Terrain::kFullRange};
 
 class ShadeKernelsCheck : public testing::TestWithParam<Form<ShadeFunction>> {};
 

@@ -87,7 +87,7 @@ void JobStages::Run(Stage stage, const BevelKernels& kernels) {
       break;
     case Stage::kColumns:
       kernels.blurColumns(&columns, 0, BlurSpanSteps(columns),
-                          intermediate.data(), heightMap.data(),
+                          intermediate.data(), 0, heightMap.data(), 0,
                           scratchRow.data(), w - 2, 2 * w, 2 * w, divisor);
       break;
     case Stage::kShade: {

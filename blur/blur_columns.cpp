@@ -142,7 +142,8 @@ static void ColumnMiddleByFour(ColumnWalk* walk, int32_t count) {
 // first step, clears the pairs the pass uses. False when there is nothing to
 // do: no columns, or no scratch row.
 static bool StartColumns(const BlurSpanPlan& plan, int32_t first,
-                         const uint16_t* intermediate, uint16_t* destination,
+                         const uint16_t* intermediate, int32_t intermediateRow,
+                         uint16_t* destination, int32_t destinationRow,
                          int32_t* sums, int32_t columns,
                          int32_t intermediatePitch, int32_t destinationPitch,
                          int32_t divisor, ColumnWalk* walk) {
@@ -164,10 +165,10 @@ static bool StartColumns(const BlurSpanPlan& plan, int32_t first,
                      columns,
                      sourcePitch,
                      outPitch,
-                     at.lead * sourcePitch,
-                     at.mid * sourcePitch,
-                     at.trail * sourcePitch,
-                     at.out * outPitch,
+                     (at.lead - intermediateRow) * sourcePitch,
+                     (at.mid - intermediateRow) * sourcePitch,
+                     (at.trail - intermediateRow) * sourcePitch,
+                     (at.out - destinationRow) * outPitch,
                      PrepareReciprocalDivisor(divisor)};
   return true;
 }
@@ -186,13 +187,14 @@ static bool StartColumns(const BlurSpanPlan& plan, int32_t first,
 // min(65280, floor(S2 / r^2)).
 void BlurColumnStepsPlain(const BlurSpanPlan* plan, int32_t firstStep,
                           int32_t endStep, const uint16_t* intermediate,
-                          uint16_t* destination, int32_t* scratchRow,
+                          int32_t intermediateRow, uint16_t* destination,
+                          int32_t destinationRow, int32_t* scratchRow,
                           int32_t columns, int32_t intermediatePitch,
                           int32_t destinationPitch, int32_t divisor) {
   ColumnWalk walk;
-  if (!StartColumns(*plan, firstStep, intermediate, destination, scratchRow,
-                    columns, intermediatePitch, destinationPitch, divisor,
-                    &walk)) {
+  if (!StartColumns(*plan, firstStep, intermediate, intermediateRow,
+                    destination, destinationRow, scratchRow, columns,
+                    intermediatePitch, destinationPitch, divisor, &walk)) {
     return;
   }
   RunBlurSpanPlanSteps(
@@ -213,9 +215,9 @@ void BlurColumnsPlain(const BlurSpanPlan* plan, const uint16_t* intermediate,
                       uint16_t* destination, int32_t* scratchRow,
                       int32_t columns, int32_t intermediatePitch,
                       int32_t destinationPitch, int32_t divisor) {
-  BlurColumnStepsPlain(plan, 0, BlurSpanSteps(*plan), intermediate, destination,
-                       scratchRow, columns, intermediatePitch, destinationPitch,
-                       divisor);
+  BlurColumnStepsPlain(plan, 0, BlurSpanSteps(*plan), intermediate, 0,
+                       destination, 0, scratchRow, columns, intermediatePitch,
+                       destinationPitch, divisor);
 }
 
 void BlurColumns(const BlurSpanPlan* plan, const uint16_t* intermediate,

@@ -441,12 +441,14 @@ void RunColumns(const BlurSpanPlan& plan, int32_t firstStep, int32_t endStep,
 
 void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
                          int32_t endStep, const uint16_t* intermediate,
-                         uint16_t* destination, int32_t* scratchRow,
+                         int32_t intermediateRow, uint16_t* destination,
+                         int32_t destinationRow, int32_t* scratchRow,
                          int32_t columns, int32_t intermediatePitch,
                          int32_t destinationPitch, int32_t divisor) {
   // The lanes divide by r^2 of 4 or more; anything smaller goes plain.
   if (divisor < 2) {
-    BlurColumnStepsPlain(plan, firstStep, endStep, intermediate, destination,
+    BlurColumnStepsPlain(plan, firstStep, endStep, intermediate,
+                         intermediateRow, destination, destinationRow,
                          scratchRow, columns, intermediatePitch,
                          destinationPitch, divisor);
     return;
@@ -471,10 +473,10 @@ void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
                    columns & ~15,
                    sourcePitch,
                    outPitch,
-                   at.lead * sourcePitch,
-                   at.mid * sourcePitch,
-                   at.trail * sourcePitch,
-                   at.out * outPitch};
+                   (at.lead - intermediateRow) * sourcePitch,
+                   (at.mid - intermediateRow) * sourcePitch,
+                   (at.trail - intermediateRow) * sourcePitch,
+                   (at.out - destinationRow) * outPitch};
   // Only a narrow plan tells its radius, and so bounds S2 by 65535 r^2.
   const int32_t radius = plan->wide ? 0 : plan->skipLeadMid + plan->outLeadMid;
   if (divisor <= kMaxSquareDivisor && divisor == radius * radius) {
@@ -499,21 +501,22 @@ void BlurColumnsAvx2(const BlurSpanPlan* plan, const uint16_t* intermediate,
                      uint16_t* destination, int32_t* scratchRow,
                      int32_t columns, int32_t intermediatePitch,
                      int32_t destinationPitch, int32_t divisor) {
-  BlurColumnStepsAvx2(plan, 0, BlurSpanSteps(*plan), intermediate, destination,
-                      scratchRow, columns, intermediatePitch, destinationPitch,
-                      divisor);
+  BlurColumnStepsAvx2(plan, 0, BlurSpanSteps(*plan), intermediate, 0,
+                      destination, 0, scratchRow, columns, intermediatePitch,
+                      destinationPitch, divisor);
 }
 
 #else  // no AVX2 target: the plain pass
 
 void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
                          int32_t endStep, const uint16_t* intermediate,
-                         uint16_t* destination, int32_t* scratchRow,
+                         int32_t intermediateRow, uint16_t* destination,
+                         int32_t destinationRow, int32_t* scratchRow,
                          int32_t columns, int32_t intermediatePitch,
                          int32_t destinationPitch, int32_t divisor) {
-  BlurColumnStepsPlain(plan, firstStep, endStep, intermediate, destination,
-                       scratchRow, columns, intermediatePitch, destinationPitch,
-                       divisor);
+  BlurColumnStepsPlain(plan, firstStep, endStep, intermediate, intermediateRow,
+                       destination, destinationRow, scratchRow, columns,
+                       intermediatePitch, destinationPitch, divisor);
 }
 
 void BlurColumnsAvx2(const BlurSpanPlan* plan, const uint16_t* intermediate,

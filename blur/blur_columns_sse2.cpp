@@ -166,12 +166,14 @@ static void ColumnLanesIdle(ColumnLanes* walk, int32_t count) {
 
 void BlurColumnStepsSse2(const BlurSpanPlan* plan, int32_t firstStep,
                          int32_t endStep, const uint16_t* intermediate,
-                         uint16_t* destination, int32_t* scratchRow,
+                         int32_t intermediateRow, uint16_t* destination,
+                         int32_t destinationRow, int32_t* scratchRow,
                          int32_t columns, int32_t intermediatePitch,
                          int32_t destinationPitch, int32_t divisor) {
   // The lanes divide by r^2 of 4 or more; anything smaller goes plain.
   if (divisor < 2) {
-    BlurColumnStepsPlain(plan, firstStep, endStep, intermediate, destination,
+    BlurColumnStepsPlain(plan, firstStep, endStep, intermediate,
+                         intermediateRow, destination, destinationRow,
                          scratchRow, columns, intermediatePitch,
                          destinationPitch, divisor);
     return;
@@ -196,10 +198,10 @@ void BlurColumnStepsSse2(const BlurSpanPlan* plan, int32_t firstStep,
                    columns,
                    sourcePitch,
                    outPitch,
-                   at.lead * sourcePitch,
-                   at.mid * sourcePitch,
-                   at.trail * sourcePitch,
-                   at.out * outPitch,
+                   (at.lead - intermediateRow) * sourcePitch,
+                   (at.mid - intermediateRow) * sourcePitch,
+                   (at.trail - intermediateRow) * sourcePitch,
+                   (at.out - destinationRow) * outPitch,
                    reciprocal};
   const auto run = [&walk, plan, firstStep, endStep](const auto& heights) {
     RunBlurSpanPlanSteps(
@@ -229,9 +231,9 @@ void BlurColumnsSse2(const BlurSpanPlan* plan, const uint16_t* intermediate,
                      uint16_t* destination, int32_t* scratchRow,
                      int32_t columns, int32_t intermediatePitch,
                      int32_t destinationPitch, int32_t divisor) {
-  BlurColumnStepsSse2(plan, 0, BlurSpanSteps(*plan), intermediate, destination,
-                      scratchRow, columns, intermediatePitch, destinationPitch,
-                      divisor);
+  BlurColumnStepsSse2(plan, 0, BlurSpanSteps(*plan), intermediate, 0,
+                      destination, 0, scratchRow, columns, intermediatePitch,
+                      destinationPitch, divisor);
 }
 
 #endif

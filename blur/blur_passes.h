@@ -58,15 +58,25 @@ void BlurColumnsPlain(const BlurSpanPlan* plan, const uint16_t* intermediate,
 // one pass runs the same form. A piece reads intermediate rows up to the
 // lead tap's (BlurSpanStepsWithin tells how far given rows allow) and
 // writes the output rows of its steps.
+//
+// A job may keep only a window of each block's rows: `intermediate` is then
+// the intermediate block's row intermediateRow and `destination` the
+// destination block's row destinationRow, the first rows of the windows
+// (0 and 0 for whole blocks). A piece forms no pointer to a row before
+// them, so the caller makes sure its steps read no intermediate row before
+// intermediateRow (the trail tap's next row, BlurSpanPositionAfter, is the
+// lowest any step reads) and write no output row before destinationRow.
 void BlurColumnStepsPlain(const BlurSpanPlan* plan, int32_t firstStep,
                           int32_t endStep, const uint16_t* intermediate,
-                          uint16_t* destination, int32_t* scratchRow,
+                          int32_t intermediateRow, uint16_t* destination,
+                          int32_t destinationRow, int32_t* scratchRow,
                           int32_t columns, int32_t intermediatePitch,
                           int32_t destinationPitch, int32_t divisor);
 #if defined(__SSE2__)
 void BlurColumnStepsSse2(const BlurSpanPlan* plan, int32_t firstStep,
                          int32_t endStep, const uint16_t* intermediate,
-                         uint16_t* destination, int32_t* scratchRow,
+                         int32_t intermediateRow, uint16_t* destination,
+                         int32_t destinationRow, int32_t* scratchRow,
                          int32_t columns, int32_t intermediatePitch,
                          int32_t destinationPitch, int32_t divisor);
 #endif
@@ -76,12 +86,12 @@ using BlurRowsForm = void (*)(const BlurSpanPlan* plan, const uint8_t* source,
                               uint16_t* intermediate, int32_t lines,
                               int32_t sourcePitch, int32_t intermediatePitch,
                               int32_t divisor);
-using BlurColumnStepsForm = void (*)(const BlurSpanPlan* plan,
-                                     int32_t firstStep, int32_t endStep,
-                                     const uint16_t* intermediate,
-                                     uint16_t* destination, int32_t* scratchRow,
-                                     int32_t columns, int32_t intermediatePitch,
-                                     int32_t destinationPitch, int32_t divisor);
+using BlurColumnStepsForm =
+    void (*)(const BlurSpanPlan* plan, int32_t firstStep, int32_t endStep,
+             const uint16_t* intermediate, int32_t intermediateRow,
+             uint16_t* destination, int32_t destinationRow, int32_t* scratchRow,
+             int32_t columns, int32_t intermediatePitch,
+             int32_t destinationPitch, int32_t divisor);
 
 #if defined(__SSE2__)
 void BlurColumnsSse2(const BlurSpanPlan* plan, const uint16_t* intermediate,

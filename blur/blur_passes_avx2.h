@@ -16,7 +16,8 @@ void BlurRowsAvx2(const BlurSpanPlan* plan, const uint8_t* source,
 // The column pass in pieces, as BlurColumnStepsPlain (blur_passes.h).
 void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
                          int32_t endStep, const uint16_t* intermediate,
-                         uint16_t* destination, int32_t* scratchRow,
+                         int32_t intermediateRow, uint16_t* destination,
+                         int32_t destinationRow, int32_t* scratchRow,
                          int32_t columns, int32_t intermediatePitch,
                          int32_t destinationPitch, int32_t divisor);
 void BlurColumnsAvx2(const BlurSpanPlan* plan, const uint16_t* intermediate,

@@ -1,6 +1,7 @@
 #include "render/bevel_job.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "blur/blur_height_map.h"
 #include "blur/blur_run_order.h"
@@ -187,7 +188,7 @@ static HostError RunJobStages(const BevelJob* job, const BevelKernels& kernels,
     kernels.blurRows(&plan.rowPlan, maps->alphaMap, maps->intermediateMap,
                      plan.lines, w, 2 * w, plan.divisor);
     kernels.blurColumns(&plan.columnPlan, 0, plan.columnSteps,
-                        maps->intermediateMap, maps->heightMap,
+                        maps->intermediateMap, 0, maps->heightMap, 0,
                         maps->scratchRow, plan.columns, 2 * w, 2 * w,
                         plan.divisor);
   }
@@ -202,6 +203,69 @@ static HostError RunJobStages(const BevelJob* job, const BevelKernels& kernels,
   return FinishBevelLayer(job->output);
 }
 
+// The rows of one map the banded job keeps: row `first` and those after it
+// in the map's first `capacity` rows, row k at row k - first. Moving the
+// window to a later first row copies the rows still needed down to its
+// start, so the maps' rows stay in a small part of their buffers, which the
+// cache keeps, instead of passing once through the whole of each.
+struct RowWindow {
+  int32_t first;     // the map row held in the buffer's row 0
+  int32_t capacity;  // buffer rows the window may use
+};
+
+// The buffer rows a window holds beside the band's: enough for the rows the
+// column pass and the shading still read behind the band (the blur's reach
+// and a few rows), times this many bands before it moves again.
+constexpr int32_t kWindowBands = 4;
+
+static RowWindow WindowOf(int32_t reachRows, int32_t bandRows,
+                          int32_t bufferRows) {
+  const int64_t rows = static_cast<int64_t>(reachRows) +
+                       static_cast<int64_t>(kWindowBands) * bandRows;
+  RowWindow window{0, bufferRows};
+  if (rows < bufferRows) {
+    window.capacity = static_cast<int32_t>(rows);
+  }
+  return window;
+}
+
+// Moves the window over `map` (pitch w elements) so that it starts at row
+// `first`, keeping rows first to end - 1, unless rows up to `need` - 1 fit
+// already.
+template <typename Element>
+static void MoveWindow(RowWindow* window, Element* map, int32_t w,
+                       int32_t first, int32_t end, int32_t need) {
+  if (need - window->first <= window->capacity || first <= window->first) {
+    return;
+  }
+  const size_t pitch = static_cast<size_t>(w);
+  if (end > first) {
+    // The rows kept may overlap the rows they move to.
+    std::memmove(map, map + static_cast<size_t>(first - window->first) * pitch,
+                 static_cast<size_t>(end - first) * pitch * sizeof(Element));
+  }
+  window->first = first;
+}
+
+// Row k of a window over `map` (pitch w elements).
+template <typename Element>
+static Element* WindowRow(const RowWindow& window, Element* map, int32_t w,
+                          int32_t k) {
+  return map + static_cast<ptrdiff_t>(k - window.first) * w;
+}
+
+// Rows first to end - 1 of the output as an image of their own, and the row
+// after them, which the layer write is told exists.
+static LayerImage RowsOf(const LayerImage* image, int32_t first, int32_t end,
+                         int32_t after) {
+  LayerImage rows = *image;
+  rows.pixels = reinterpret_cast<Pixel8*>(
+      reinterpret_cast<uint8_t*>(image->pixels) +
+      static_cast<ptrdiff_t>(image->rowBytes) * first);
+  rows.height = end - first + after;
+  return rows;
+}
+
 // The stages band by band, so that each map is read back while it is still
 // in the cache: the alpha map and the row pass take the next band of rows,
 // the column pass advances its sums as far as the rows the row pass has
@@ -209,40 +273,62 @@ static HostError RunJobStages(const BevelJob* job, const BevelKernels& kernels,
 // written, and the layer write follows the shading. The alpha rows are
 // taken before the layer write overwrites their pixels.
 //
-// The planes take intermediate rows the column pass has finished with:
-// plane row i lies in intermediate row i, the shadow plane in its first w
-// bytes and the highlight plane in the next w (pitch 2w), and is shaded
-// only once the column pass's trail tap has passed that row. Shading row i
-// reads height rows i to i + 2 and the first elements of row i + 3.
+// Each map keeps only a window of its rows (RowWindow): the alpha map the
+// band's, the intermediate map those from the first row not yet shaded to
+// the row pass's front, the height map those from the first row not yet
+// shaded to the column pass's output. The planes take intermediate rows the
+// column pass has finished with: plane row i lies in intermediate row i,
+// the shadow plane in its first w bytes and the highlight plane in the next
+// w (pitch 2w), and is shaded only once the column pass's trail tap has
+// passed that row. Shading row i reads height rows i to i + 2 and the first
+// elements of row i + 3; past the column pass's last output row those are
+// zeros, which a window that has moved must write again.
 static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
                              const JobPlan& plan, const BevelJobMaps* maps,
                              int32_t bandRows) {
   const int32_t w = plan.w;
-  const int32_t shadedRows = plan.h - 1;
-  uint8_t* shadowPlane = reinterpret_cast<uint8_t*>(maps->intermediateMap);
-  uint8_t* highlightPlane = shadowPlane + w;
-  const uint8_t* plane = job->showHighlight ? highlightPlane : shadowPlane;
+  const int32_t h = plan.h;
+  const int32_t shadedRows = h - 1;
+  const int32_t radius = BlurRadiusOf(job->blurRadius);
+  const int32_t bandAlpha = bandRows < plan.lines ? bandRows : plan.lines;
+  RowWindow intermediate = WindowOf(2 * radius + 8, bandAlpha, h + 1);
+  RowWindow heights = WindowOf(radius + 12, bandAlpha, h + 1);
   int32_t front = 0;   // alpha and intermediate rows 0 to front - 1 are done
   int32_t steps = 0;   // of the column pass
   int32_t shaded = 0;  // plane and layer rows 0 to shaded - 1 are done
+  // The height rows past the column pass's outputs hold zeros until the
+  // window moves over them.
+  bool zerosPast = true;
   while (shaded < shadedRows) {
     if (front < plan.lines) {
       const int32_t next =
           plan.lines - front > bandRows ? front + bandRows : plan.lines;
-      kernels.extractAlpha(job->output, front, next, maps->alphaMap);
-      kernels.blurRows(
-          &plan.rowPlan, maps->alphaMap + static_cast<ptrdiff_t>(front) * w,
-          maps->intermediateMap + static_cast<ptrdiff_t>(front) * w,
-          next - front, w, 2 * w, plan.divisor);
+      MoveWindow(&intermediate, maps->intermediateMap, w, shaded, front, next);
+      const LayerImage band = RowsOf(job->output, front, next, 0);
+      kernels.extractAlpha(&band, 0, next - front, maps->alphaMap);
+      kernels.blurRows(&plan.rowPlan, maps->alphaMap,
+                       WindowRow(intermediate, maps->intermediateMap, w, front),
+                       next - front, w, 2 * w, plan.divisor);
       front = next;
     }
     const int32_t reach = front == plan.lines
                               ? plan.columnSteps
                               : BlurSpanStepsWithin(plan.columnPlan, front);
     if (reach > steps) {
-      kernels.blurColumns(&plan.columnPlan, steps, reach, maps->intermediateMap,
-                          maps->heightMap, maps->scratchRow, plan.columns,
-                          2 * w, 2 * w, plan.divisor);
+      const BlurSpanPosition from =
+          BlurSpanPositionAfter(plan.columnPlan, steps);
+      // The last piece leaves room for the zero rows past the outputs.
+      const int32_t need =
+          reach == plan.columnSteps
+              ? h + 2
+              : BlurSpanPositionAfter(plan.columnPlan, reach).out;
+      MoveWindow(&heights, maps->heightMap, w, shaded, from.out, need);
+      zerosPast = heights.first == 0;
+      kernels.blurColumns(
+          &plan.columnPlan, steps, reach,
+          WindowRow(intermediate, maps->intermediateMap, w, from.trail),
+          from.trail, WindowRow(heights, maps->heightMap, w, from.out),
+          from.out, maps->scratchRow, plan.columns, 2 * w, 2 * w, plan.divisor);
       steps = reach;
     }
     int32_t end = shadedRows;
@@ -250,11 +336,24 @@ static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
       const BlurSpanPosition at = BlurSpanPositionAfter(plan.columnPlan, steps);
       end = at.out - 3 < at.trail ? at.out - 3 : at.trail;
       end = end < shadedRows ? end : shadedRows;
+    } else if (!zerosPast) {
+      std::memset(WindowRow(heights, maps->heightMap, w, plan.lines), 0,
+                  static_cast<size_t>(h + 2 - plan.lines) *
+                      static_cast<size_t>(w) * sizeof(uint16_t));
+      zerosPast = true;
     }
     if (end > shaded) {
-      ShadeRows(kernels, plan, maps, highlightPlane, shadowPlane, 2 * w, shaded,
-                end);
-      plan.writeRows(plane, 2 * w, job->color, job->output, shaded, end);
+      MoveWindow(&intermediate, maps->intermediateMap, w, shaded, front, end);
+      uint8_t* shadowPlane = reinterpret_cast<uint8_t*>(
+          WindowRow(intermediate, maps->intermediateMap, w, shaded));
+      uint8_t* highlightPlane = shadowPlane + w;
+      kernels.shadePlanes(
+          WindowRow(heights, maps->heightMap, w, shaded), highlightPlane,
+          shadowPlane, end - shaded, w - 1, 2 * w, 2 * w, plan.light.lightZTerm,
+          plan.light.lightX, plan.light.lightY, plan.light.normalZSquared);
+      LayerImage rows = RowsOf(job->output, shaded, end, 1);
+      plan.writeRows(job->showHighlight ? highlightPlane : shadowPlane, 2 * w,
+                     job->color, &rows, 0, end - shaded);
       shaded = end;
     }
   }

@@ -339,12 +339,72 @@ TEST_P(BlurColumnStepsCheck, PiecesWriteWhatTheWholePassWrites) {
                   rows.begin() + static_cast<ptrdiff_t>(available) * pitch);
               ++available;
             }
-            GetParam().function(&plan, step, end, rows.data(), pieces.data(),
-                                scratch.data(), columns, 2 * pitch, 2 * pitch,
-                                r * r);
+            GetParam().function(&plan, step, end, rows.data(), 0, pieces.data(),
+                                0, scratch.data(), columns, 2 * pitch,
+                                2 * pitch, r * r);
             step = end;
           }
           EXPECT_EQ(whole.Mismatches(pieces) + scratch.SpoiltGuards(), 0u)
+              << "r " << r << ", M " << length << ", o " << span.offset
+              << ", e " << span.endOffset << ", pieces of " << piece;
+        }
+      }
+    }
+  }
+}
+
+// Each piece given only a window of the rows: the intermediate rows from the
+// trail tap's next row to the last one available, the output rows its steps
+// write, each between guards. A piece that forms a row address from the
+// block's first row instead of the window's reads the guards, and one that
+// writes past its rows spoils them.
+TEST_P(BlurColumnStepsCheck,
+       PiecesOnWindowsOfTheRowsWriteWhatTheWholePassWrites) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  std::mt19937 random(7106);
+  std::uniform_int_distribution<int32_t> height(0, 65280);
+  for (const int32_t r : {2, 3, 5, 20, 50}) {
+    for (const int32_t length : {2 * r + 1, 2 * r + 9, 97}) {
+      for (const Span& span : SpansFor(r, length)) {
+        const BlurSpanPlan plan = PlanOf(span);
+        const int32_t columns = 19;
+        const int32_t pitch = columns + kSlack;
+        std::vector<uint16_t> source(static_cast<size_t>(length) * pitch);
+        for (uint16_t& value : source) {
+          value = static_cast<uint16_t>(height(random));
+        }
+        const size_t outSize = static_cast<size_t>(span.Outputs()) * pitch;
+        GuardedBuffer<uint16_t> whole(outSize, kMark16);
+        std::vector<int32_t> wholeScratch(2 * columns);
+        BlurColumnsPlain(&plan, source.data(), whole.data(),
+                         wholeScratch.data(), columns, 2 * pitch, 2 * pitch,
+                         r * r);
+        const int32_t total = BlurSpanSteps(plan);
+        for (const int32_t piece : {1, 4, 9, r}) {
+          GuardedBuffer<uint16_t> pieces(outSize, kMark16);
+          std::vector<int32_t> scratch(2 * columns);
+          size_t spoilt = 0;
+          for (int32_t step = 0; step < total;) {
+            const int32_t end = step + piece < total ? step + piece : total;
+            const BlurSpanPosition at = BlurSpanPositionAfter(plan, step);
+            const BlurSpanPosition after = BlurSpanPositionAfter(plan, end);
+            const auto rowsOf = [pitch](int32_t rows) {
+              return static_cast<size_t>(rows) * static_cast<size_t>(pitch);
+            };
+            GuardedBuffer<uint16_t> window(rowsOf(after.lead - at.trail),
+                                           kMark16);
+            std::copy_n(
+                source.begin() + static_cast<ptrdiff_t>(rowsOf(at.trail)),
+                window.size(), window.data());
+            GuardedBuffer<uint16_t> out(rowsOf(after.out - at.out), kMark16);
+            GetParam().function(&plan, step, end, window.data(), at.trail,
+                                out.data(), at.out, scratch.data(), columns,
+                                2 * pitch, 2 * pitch, r * r);
+            std::copy_n(out.data(), out.size(), pieces.data() + rowsOf(at.out));
+            spoilt += window.SpoiltGuards() + out.SpoiltGuards();
+            step = end;
+          }
+          EXPECT_EQ(whole.Mismatches(pieces) + spoilt, 0u)
               << "r " << r << ", M " << length << ", o " << span.offset
               << ", e " << span.endOffset << ", pieces of " << piece;
         }

@@ -15,7 +15,7 @@
 // and 3840 x 2160, Blur 5 and 20, on the 64-bit and the 32-bit build: 32 was
 // the fastest, or within the machine's noise of it, in six of the eight
 // cases. The banded job keeps only a window of each map's rows, a few bands
-// deep (about 2 MB at 3840 wide, Blur 20), so the maps stay in the cache.
+// deep (under 3 MB at 3840 wide, Blur 20), so the maps stay in the cache.
 constexpr int32_t kJobBandRows = 32;
 constexpr int32_t kJobStageByStage = -1;
 

@@ -255,9 +255,16 @@ TEST_F(PngTool, ScaleRendersTheReducedLayerAsADraft) {
   EXPECT_TRUE(SameImage(written, expected.output));
   // About half the full render's size.
   EXPECT_EQ(written.width, layer.width / 2 + 2 + 5);
+  // The settings say the layer was reduced, so that a render that takes
+  // them from the file reduces it too and writes the same bytes.
   const Bytes file = devhost_test::ReadFile(At("out.png"));
-  EXPECT_THAT(std::string(file.begin(), file.end()),
-              HasSubstr("downsample=1/2"));
+  const std::string text(file.begin(), file.end());
+  EXPECT_THAT(text, HasSubstr(" scale=1/2"));
+  EXPECT_THAT(text, Not(HasSubstr("downsample=")));
+  const Outcome again =
+      Devhost("render layer.png again.png --settings-from out.png");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(devhost_test::ReadFile(At("again.png")), file);
 }
 
 // Every type the PNG library reads becomes the same 8-bit RGBA layer.

@@ -243,6 +243,7 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
   result.values = DefaultValuesOf(declared);
   result.downsampleX = parsed.downsampleX;
   result.downsampleY = parsed.downsampleY;
+  result.scaled = parsed.scaled;
   for (size_t i = 0; i < kEffectOptionCount; ++i) {
     const ParsedOption& option = parsed.values[i];
     if (!option.given) {
@@ -318,8 +319,11 @@ std::string SettingsText(const std::vector<ParamRecord>& declared,
   const auto ratio = [](Ratio r) {
     return std::to_string(r.numerator) + "/" + std::to_string(r.denominator);
   };
-  if (settings.downsampleX.numerator == settings.downsampleY.numerator &&
-      settings.downsampleX.denominator == settings.downsampleY.denominator) {
+  if (settings.scaled) {
+    text += " scale=" + ratio(settings.downsampleX);
+  } else if (settings.downsampleX.numerator == settings.downsampleY.numerator &&
+             settings.downsampleX.denominator ==
+                 settings.downsampleY.denominator) {
     text += " downsample=" + ratio(settings.downsampleX);
   } else {
     text += " downsample-x=" + ratio(settings.downsampleX) +

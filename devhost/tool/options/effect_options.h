@@ -90,6 +90,10 @@ struct EffectSettings {
   ParamValues values;
   Ratio downsampleX;
   Ratio downsampleY;
+  // --scale: the layer was reduced to downsampleX (= downsampleY) first, so
+  // the settings say scale=N/D rather than the downsample a full-size layer
+  // would be rendered with.
+  bool scaled = false;
 };
 
 // The values of a render: the declared defaults, with each given option put
@@ -101,7 +105,8 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
                         EffectSettings* settings, std::string* why);
 
 // The settings as options would give them, one line of name=value words
-// ("color=#ffffff angle=120 ... downsample=1/1"); a colour or a side that a
+// ("color=#ffffff angle=120 ... downsample=1/1", or scale=N/D for a layer
+// reduced first); a colour or a side that a
 // command sets itself is left out when `withColorAndSide` is false.
 std::string SettingsText(const std::vector<ParamRecord>& declared,
                          const EffectSettings& settings, bool withColorAndSide);

@@ -186,6 +186,40 @@ TEST(SettingsWords, ReadsWhatDevhostWritesIntoAPng) {
   }
 }
 
+// A sheet's text: what varies has no one value and stays unset, the rest
+// is read as any other.
+TEST(SettingsWords, ReadsASheetsSettingsWithoutWhatVaries) {
+  SettingsOptionText parsed;
+  std::string why;
+  const struct {
+    const char* text;
+    std::vector<std::string> unset;
+  } cases[] = {
+      {"varies blur=2,5; angle=120 depth=5 blur=2 direction=down "
+       "downsample=1/1 background=checker",
+       {"blur"}},
+      {"varies angle=0,90 (rows) by blur=2,5 (columns); angle=0 depth=7 "
+       "blur=2 direction=up downsample=1/1",
+       {"angle", "blur"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(devhost::ParseSettingsWords(c.text, &parsed, &why))
+        << c.text << ": " << why;
+    const auto slots = Slots(parsed);
+    const std::map<std::string, std::optional<std::string>> got(slots.begin(),
+                                                                slots.end());
+    for (const std::string& key : c.unset) {
+      EXPECT_FALSE(got.at(key).has_value()) << c.text << ": " << key;
+    }
+    EXPECT_TRUE(got.at("depth").has_value()) << c.text;
+    EXPECT_TRUE(got.at("direction").has_value()) << c.text;
+    EXPECT_EQ(got.at("downsample"), "1/1") << c.text;
+  }
+  EXPECT_FALSE(
+      devhost::ParseSettingsWords("varies blur=2,5 angle=1", &parsed, &why));
+  EXPECT_THAT(why, HasSubstr("\"varies\" without"));
+}
+
 // What a command takes from a file: only what its command line left unset,
 // and only what it takes at all.
 TEST(SettingsWords, TheCommandLineWins) {

@@ -168,6 +168,31 @@ bool ParseSettingsWords(std::string_view text, SettingsOptionText* settings,
                         std::string* why) {
   const std::vector<std::string> names = KeyNames();
   SettingsOptionText result;
+  // A sheet's text first says what varies from tile to tile ("varies
+  // blur=2,5; angle=120 ..." or "varies angle=0,90 (rows) by blur=2,5
+  // (columns); ..."). Those options have no one value, so they stay unset.
+  std::vector<std::string> varied;
+  constexpr std::string_view kVaries = "varies ";
+  if (text.substr(0, kVaries.size()) == kVaries) {
+    const size_t semicolon = text.find("; ");
+    if (semicolon == std::string_view::npos) {
+      *why = "settings: \"varies\" without the \"; \" that ends what varies";
+      return false;
+    }
+    std::string_view axes =
+        text.substr(kVaries.size(), semicolon - kVaries.size());
+    while (!axes.empty()) {
+      const size_t space = axes.find(' ');
+      const std::string_view word = axes.substr(0, space);
+      const size_t equals = word.find('=');
+      if (equals != std::string_view::npos) {
+        varied.emplace_back(word.substr(0, equals));
+      }
+      axes = space == std::string_view::npos ? std::string_view{}
+                                             : axes.substr(space + 1);
+    }
+    text = text.substr(semicolon + 2);
+  }
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(' ', start);
@@ -191,6 +216,13 @@ bool ParseSettingsWords(std::string_view text, SettingsOptionText* settings,
       return false;
     }
     *Slot(&result, index) = std::string(word.substr(equals + 1));
+  }
+  for (size_t index = 0; index < names.size(); ++index) {
+    for (const std::string& name : varied) {
+      if (names[index] == name) {
+        Slot(&result, index)->reset();
+      }
+    }
   }
   *settings = std::move(result);
   return true;

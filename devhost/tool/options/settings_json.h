@@ -37,7 +37,9 @@ std::vector<std::string> SettingsKeys();
 
 // The settings as devhost writes them into a PNG's "Settings" text:
 // name=value words one space apart ("angle=120 depth=5 ... downsample=1/1
-// highlight-color=#ffffff ..."). False with *why, one line naming the word.
+// highlight-color=#ffffff ..."), a sheet's after what varies from tile to
+// tile ("varies blur=2,5; ..."), whose options are left unset. False with
+// *why, one line naming the word.
 bool ParseSettingsWords(std::string_view text, SettingsOptionText* settings,
                         std::string* why);
 

@@ -561,6 +561,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "rendr good.png out.png",
                     2,
                     {"unknown command \"rendr\"", "(see devhost --help)"}},
+        FailureCase{"NoCommand",
+                    "",
+                    2,
+                    {"devhost: no command given; the commands are about, "
+                     "info, render,",
+                     "(see devhost --help)"}},
         FailureCase{"UnknownOptionWithoutACommand",
                     "--frobnicate",
                     2,

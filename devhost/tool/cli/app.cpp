@@ -208,6 +208,15 @@ int CommandLine::Run(int argc, char** argv, const std::string& named) {
       const std::string word = app.remaining().front();
       what = word.rfind('-', 0) == 0 ? word + ": unknown option"
                                      : UnknownCommand(word);
+    } else if (app.get_subcommands().empty() &&
+               dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+      // Nothing but options, or nothing at all: say what the commands are.
+      what = "no command given; the commands are";
+      const char* separator = " ";
+      for (const Declared& command : commands_) {
+        what += separator + command.app->get_name();
+        separator = ", ";
+      }
     }
     return UsageFailure(what, named);
   }

@@ -1153,6 +1153,14 @@ TEST_F(PngTool, SheetTilesAreCaptionedOnAFrameWithTheDefaultsMarked) {
                                  "(the defaults)\n"
                                  "tile 2 (row 1, column 2): "
                                  "style=pillow-emboss\n"));
+  // With another option given, the tile holds the default of what varies
+  // only.
+  const Outcome deeper = Devhost(
+      "sheet layer.png deeper.png --vary style=emboss,pillow-emboss "
+      "--depth 8");
+  ASSERT_EQ(deeper.status, 0) << deeper.err;
+  EXPECT_THAT(deeper.out,
+              HasSubstr("tile 1 (row 1, column 1): style=emboss (default)\n"));
   Image sheet;
   ASSERT_TRUE(Decoded("sheet.png", &sheet));
   devhost::CompositeSettings white;

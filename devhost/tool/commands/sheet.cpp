@@ -41,6 +41,7 @@ struct SheetPlan {
   std::vector<ParsedEffectOptions> parsed;  // each tile's options, their form
   std::vector<EffectSettings> settings;     // each tile's values
   std::vector<bool> marked;                 // the tile of the defaults
+  std::vector<bool> allDefaults;            // ... of every other option too
   SheetLayout layout;
 };
 
@@ -78,19 +79,42 @@ bool ParseSheet(const SheetState& state, SheetPlan* plan) {
   return true;
 }
 
+// Whether option `option` of `values` holds its declared default.
+bool AtDefault(size_t option, const ParamValues& values,
+               const ParamValues& defaults) {
+  const ParamSlot& slot = kParamSlots[option];
+  return slot.number != nullptr ? values.*slot.number == defaults.*slot.number
+                                : values.*slot.choice == defaults.*slot.choice;
+}
+
 // Whether each varied option of `settings` holds its declared default.
 bool AtDefaults(const std::vector<VaryAxis>& axes, const ParamValues& values,
                 const ParamValues& defaults) {
   for (const VaryAxis& axis : axes) {
-    const ParamSlot& slot = kParamSlots[axis.option];
-    const bool same = slot.number != nullptr
-                          ? values.*slot.number == defaults.*slot.number
-                          : values.*slot.choice == defaults.*slot.choice;
-    if (!same) {
+    if (!AtDefault(axis.option, values, defaults)) {
       return false;
     }
   }
   return true;
+}
+
+// Whether a tile renders with the defaults of everything it is given: every
+// option but the colour and the side, which the composite sets itself, and
+// the full resolution.
+bool EverythingAtDefaults(const EffectSettings& settings,
+                          const ParamValues& defaults) {
+  for (size_t i = 0; i < kEffectOptionCount; ++i) {
+    if (i != kOptionColor && i != kOptionShow &&
+        !AtDefault(i, settings.values, defaults)) {
+      return false;
+    }
+  }
+  const auto whole = [](Ratio r) {
+    return r.numerator > 0 &&
+           static_cast<uint32_t>(r.numerator) == r.denominator;
+  };
+  return whole(settings.downsampleX) && whole(settings.downsampleY) &&
+         !settings.scaled;
 }
 
 // In the open session, from the layer's size alone: each tile's values
@@ -102,6 +126,7 @@ int CheckSheet(EffectSession& session, int32_t width, int32_t height,
   std::vector<TileFrame> frames(plan->tiles.size());
   plan->settings.resize(plan->tiles.size());
   plan->marked.resize(plan->tiles.size());
+  plan->allDefaults.resize(plan->tiles.size());
   for (size_t i = 0; i < plan->tiles.size(); ++i) {
     std::string why;
     if (!ApplyEffectOptions(session.Declared(), plan->parsed[i],
@@ -116,6 +141,8 @@ int CheckSheet(EffectSession& session, int32_t width, int32_t height,
     }
     plan->marked[i] =
         AtDefaults(plan->axes, plan->settings[i].values, defaults);
+    plan->allDefaults[i] =
+        plan->marked[i] && EverythingAtDefaults(plan->settings[i], defaults);
   }
   std::string why;
   if (!PlanSheet(frames, plan->columns, kTileGap, true,
@@ -134,7 +161,9 @@ std::string LegendLine(const SheetPlan& plan, size_t i) {
   return "tile " + std::to_string(i + 1) + " (row " +
          std::to_string(tile.row + 1) + ", column " +
          std::to_string(tile.column + 1) + "): " + tile.caption +
-         (plan.marked[i] ? " (the defaults)" : "");
+         (plan.allDefaults[i] ? " (the defaults)"
+          : plan.marked[i]    ? " (default)"
+                              : "");
 }
 
 // Each tile rendered, composed at the tile's size and placed with its

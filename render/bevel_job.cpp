@@ -290,9 +290,9 @@ static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
   const int32_t h = plan.h;
   const int32_t shadedRows = h - 1;
   const int32_t radius = BlurRadiusOf(job->blurRadius);
-  const int32_t bandAlpha = bandRows < plan.lines ? bandRows : plan.lines;
-  RowWindow intermediate = WindowOf(2 * radius + 8, bandAlpha, h + 1);
-  RowWindow heights = WindowOf(radius + 12, bandAlpha, h + 1);
+  const int32_t windowBand = bandRows < plan.lines ? bandRows : plan.lines;
+  RowWindow intermediate = WindowOf(2 * radius + 8, windowBand, h + 1);
+  RowWindow heights = WindowOf(radius + 12, windowBand, h + 1);
   int32_t front = 0;   // alpha and intermediate rows 0 to front - 1 are done
   int32_t steps = 0;   // of the column pass
   int32_t shaded = 0;  // plane and layer rows 0 to shaded - 1 are done
@@ -304,8 +304,8 @@ static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
       const int32_t next =
           plan.lines - front > bandRows ? front + bandRows : plan.lines;
       MoveWindow(&intermediate, maps->intermediateMap, w, shaded, front, next);
-      const LayerImage band = RowsOf(job->output, front, next, 0);
-      kernels.extractAlpha(&band, 0, next - front, maps->alphaMap);
+      const LayerImage bandImage = RowsOf(job->output, front, next, 0);
+      kernels.extractAlpha(&bandImage, 0, next - front, maps->alphaMap);
       kernels.blurRows(&plan.rowPlan, maps->alphaMap,
                        WindowRow(intermediate, maps->intermediateMap, w, front),
                        next - front, w, 2 * w, plan.divisor);

@@ -134,6 +134,31 @@ inline void Widen(const uint16_t* values, __m256i* low, __m256i* high) {
   *high = _mm256_unpackhi_epi16(loaded, zero);
 }
 
+// Flat stretches: where the lead, mid and trail rows of a block hold the same
+// value column by column, every change of S1 is 0; where S1 is 0 as well,
+// S2 stays as it is, and each output row is the quotient of the sums the
+// block carries in. Real layers are mostly flat (long runs of clear and of
+// opaque pixels), so most blocks take this way: one quotient for all their
+// rows, and the sums neither changed nor stored.
+template <int32_t kRows>
+inline bool FlatTaps(const uint16_t* lead, const uint16_t* mid,
+                     const uint16_t* trail, ptrdiff_t sourcePitch) {
+  __m256i differ = _mm256_setzero_si256();
+  for (int32_t k = 0; k < kRows; ++k) {
+    const __m256i middle = Load(mid + k * sourcePitch);
+    differ = _mm256_or_si256(
+        differ, _mm256_or_si256(
+                    _mm256_xor_si256(Load(lead + k * sourcePitch), middle),
+                    _mm256_xor_si256(Load(trail + k * sourcePitch), middle)));
+  }
+  return _mm256_testz_si256(differ, differ) != 0;
+}
+
+inline bool BothZero(__m256i a, __m256i b) {
+  const __m256i either = _mm256_or_si256(a, b);
+  return _mm256_testz_si256(either, either) != 0;
+}
+
 // One step of sixteen columns whose S1 and S2 lie at slopes[0..15] and
 // sums[0..15] in the widened order: S1 takes the taps, S2 += S1, and the
 // heights are written to out[0..15] when asked. S2 <= 65280 * 2500 < 2^31 is
@@ -144,6 +169,12 @@ inline void BlockStep(const Heights& heights, int32_t* slopes, int32_t* sums,
                       const uint16_t* trail, uint16_t* out) {
   __m256i slopeLow = Load(slopes);
   __m256i slopeHigh = Load(slopes + 8);
+  if constexpr (kLead && kMid && kTrail && kWrite) {
+    if (BothZero(slopeLow, slopeHigh) && FlatTaps<1>(lead, mid, trail, 0)) {
+      Store(out, heights(Load(sums), Load(sums + 8)));
+      return;
+    }
+  }
   __m256i low;
   __m256i high;
   if constexpr (kLead) {
@@ -185,6 +216,16 @@ inline void BlockSteps(const Heights& heights, int32_t* slopes, int32_t* sums,
   __m256i slopeHigh = Load(slopes + 8);
   __m256i sumLow = Load(sums);
   __m256i sumHigh = Load(sums + 8);
+  if constexpr (kLead && kMid && kTrail && kWrite) {
+    if (BothZero(slopeLow, slopeHigh) &&
+        FlatTaps<kRows>(lead, mid, trail, sourcePitch)) {
+      const __m256i same = heights(sumLow, sumHigh);
+      for (int32_t k = 0; k < kRows; ++k) {
+        Store(out + k * outPitch, same);
+      }
+      return;
+    }
+  }
   for (int32_t k = 0; k < kRows; ++k) {
     __m256i low;
     __m256i high;

@@ -62,6 +62,27 @@ static inline void Widen(const uint16_t* values, __m128i* low, __m128i* high) {
   *high = _mm_unpackhi_epi16(loaded, zero);
 }
 
+// Flat stretches: where the lead, mid and trail rows hold the same value
+// column by column, every change of S1 is 0; where S1 is 0 as well, S2 stays
+// as it is and the output is the quotient of the sums carried in. Real
+// layers are mostly flat (long runs of clear and of opaque pixels), so most
+// steps of eight columns take this way and leave the sums unstored.
+static inline bool FlatStep(__m128i slopeLow, __m128i slopeHigh,
+                            const uint16_t* lead, const uint16_t* mid,
+                            const uint16_t* trail) {
+  const __m128i middle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mid));
+  const __m128i differ = _mm_or_si128(
+      _mm_or_si128(slopeLow, slopeHigh),
+      _mm_or_si128(
+          _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lead)),
+                        middle),
+          _mm_xor_si128(
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail)),
+              middle)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) ==
+         0xFFFF;
+}
+
 // One step over every column: S1 takes the taps, S2 += S1, the output row is
 // written when asked. S2 <= 65280 * 2500 < 2^31 is the dividend itself.
 template <bool kLead, bool kMid, bool kTrail, bool kWrite, typename Heights>
@@ -76,6 +97,15 @@ static void ColumnLanesStep(const ColumnLanes& walk, const Heights& heights,
     __m128i slopeLow = _mm_loadu_si128(reinterpret_cast<__m128i*>(slopes + j));
     __m128i slopeHigh =
         _mm_loadu_si128(reinterpret_cast<__m128i*>(slopes + j + 4));
+    if constexpr (kLead && kMid && kTrail && kWrite) {
+      if (FlatStep(slopeLow, slopeHigh, lead + j, mid + j, trail + j)) {
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + j),
+            heights(_mm_loadu_si128(reinterpret_cast<__m128i*>(sums + j)),
+                    _mm_loadu_si128(reinterpret_cast<__m128i*>(sums + j + 4))));
+        continue;
+      }
+    }
     __m128i low;
     __m128i high;
     if constexpr (kLead) {

@@ -61,10 +61,11 @@ std::string Describe(const Case& c) {
 // guards and slack, and outside the first 2 x columns of the scratch row
 // (whose layout differs between the forms). Some rows hold values above the
 // row pass's 65280, up to 65535, so the height limit has work to do.
+size_t MismatchesOn(ColumnsFunction form, const Case& c,
+                    const GuardedBuffer<uint16_t>& source);
+
 size_t ColumnMismatches(ColumnsFunction form, const Case& c,
                         std::mt19937* random) {
-  BlurSpanPlan plan{};
-  PlanBlurSpan(0, c.length, c.offset, c.length + c.endOffset, c.radius, &plan);
   const int32_t pitch = c.columns + kSlack;
   GuardedBuffer<uint16_t> source(static_cast<size_t>(c.length) * pitch,
                                  kMark16);
@@ -88,6 +89,15 @@ size_t ColumnMismatches(ColumnsFunction form, const Case& c,
       source[static_cast<size_t>(y) * pitch + x] = static_cast<uint16_t>(value);
     }
   }
+  return MismatchesOn(form, c, source);
+}
+
+// The two passes on the rows of `source` (pitch c.columns + kSlack).
+size_t MismatchesOn(ColumnsFunction form, const Case& c,
+                    const GuardedBuffer<uint16_t>& source) {
+  BlurSpanPlan plan{};
+  PlanBlurSpan(0, c.length, c.offset, c.length + c.endOffset, c.radius, &plan);
+  const int32_t pitch = c.columns + kSlack;
   const size_t outSize = static_cast<size_t>(c.Outputs()) * pitch;
   GuardedBuffer<uint16_t> plain(outSize, kMark16);
   GuardedBuffer<uint16_t> fast(outSize, kMark16);
@@ -137,6 +147,58 @@ TEST_P(BlurColumnPassCheck, MatchesThePlainOneForEveryRadius) {
         sized.columns = 1 + (r * 7 + length + c.offset + c.endOffset) % 47;
         EXPECT_EQ(ColumnMismatches(GetParam().function, sized, &random), 0u)
             << Describe(sized);
+      }
+    }
+  }
+}
+
+// Maps as layers give them, mostly flat: each column's rows in runs of one
+// value (0, 65280 or any) of random lengths, so that blocks of columns go
+// flat and leave it at every row and every column; and a ripple of period r
+// down some columns, whose taps are all equal while S1 is not 0, so a flat
+// stretch must not be taken from the taps alone.
+TEST_P(BlurColumnPassCheck, MatchesThePlainOneOnFlatStretches) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  std::mt19937 random(8105);
+  std::uniform_int_distribution<int32_t> height(0, 65280);
+  std::uniform_int_distribution<int32_t> kind(0, 9);
+  for (const int32_t r : {2, 3, 5, 8, 20, 50}) {
+    std::uniform_int_distribution<int32_t> run(1, 3 * r);
+    for (const int32_t length : {2 * r + 1, 2 * r + 9, 6 * r + 13}) {
+      for (const int32_t columns : {16, 37, 64, 83}) {
+        const Case c{length, 0, 0, r, columns, 0};
+        const int32_t pitch = columns + kSlack;
+        GuardedBuffer<uint16_t> source(static_cast<size_t>(length) * pitch,
+                                       kMark16);
+        // Columns go in groups of 1 to 20 that share their runs.
+        for (int32_t x = 0; x < pitch;) {
+          const int32_t group = 1 + height(random) % 20;
+          const bool ripple = kind(random) == 0;
+          std::vector<uint16_t> period(static_cast<size_t>(r));
+          for (uint16_t& value : period) {
+            value = static_cast<uint16_t>(height(random));
+          }
+          int32_t left = 0;
+          uint16_t value = 0;
+          for (int32_t y = 0; y < length; ++y) {
+            if (left == 0) {
+              const int32_t k = kind(random);
+              value = static_cast<uint16_t>(k < 4   ? 0
+                                            : k < 8 ? 65280
+                                                    : height(random));
+              left = run(random);
+            }
+            --left;
+            const uint16_t at =
+                ripple ? period[static_cast<size_t>(y % r)] : value;
+            for (int32_t i = x; i < x + group && i < pitch; ++i) {
+              source[static_cast<size_t>(y) * pitch + i] = at;
+            }
+          }
+          x += group;
+        }
+        EXPECT_EQ(MismatchesOn(GetParam().function, c, source), 0u)
+            << Describe(c);
       }
     }
   }

@@ -293,6 +293,30 @@ TEST_P(BlurColumnsCheck, NothingToDoWritesNothing) {
   EXPECT_EQ(scratch, std::vector<int32_t>(16, 99));
 }
 
+// A random intermediate block for a span (`columns` columns and kSlack more
+// in each row) and the plain pass's output over it, run whole.
+struct WholeColumnPass {
+  std::vector<uint16_t> source;
+  GuardedBuffer<uint16_t> whole;
+};
+
+WholeColumnPass WholeColumnPassOf(const BlurSpanPlan& plan, const Span& span,
+                                  int32_t columns, std::mt19937* random) {
+  std::uniform_int_distribution<int32_t> height(0, 65280);
+  const int32_t pitch = columns + kSlack;
+  WholeColumnPass pass{
+      std::vector<uint16_t>(static_cast<size_t>(span.length) * pitch),
+      GuardedBuffer<uint16_t>(static_cast<size_t>(span.Outputs()) * pitch,
+                              kMark16)};
+  for (uint16_t& value : pass.source) {
+    value = static_cast<uint16_t>(height(*random));
+  }
+  std::vector<int32_t> scratch(2 * static_cast<size_t>(columns));
+  BlurColumnsPlain(&plan, pass.source.data(), pass.whole.data(), scratch.data(),
+                   columns, 2 * pitch, 2 * pitch, span.radius * span.radius);
+  return pass;
+}
+
 // The column pass run in pieces, cut at every step or at every few steps,
 // against the plain pass run whole: the same outputs, and nothing written
 // outside them. Each piece reads only the rows BlurSpanStepsWithin allows
@@ -304,23 +328,17 @@ class BlurColumnStepsCheck
 TEST_P(BlurColumnStepsCheck, PiecesWriteWhatTheWholePassWrites) {
   KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(7105);
-  std::uniform_int_distribution<int32_t> height(0, 65280);
   for (const int32_t r : {2, 3, 5, 8, 20, 50}) {
     for (const int32_t length : {2 * r - 1, 2 * r, 2 * r + 1, 2 * r + 9, 97}) {
       for (const Span& span : SpansFor(r, length)) {
         const BlurSpanPlan plan = PlanOf(span);
         const int32_t columns = 11;
         const int32_t pitch = columns + kSlack;
-        std::vector<uint16_t> source(static_cast<size_t>(length) * pitch);
-        for (uint16_t& value : source) {
-          value = static_cast<uint16_t>(height(random));
-        }
-        const size_t outSize = static_cast<size_t>(span.Outputs()) * pitch;
-        GuardedBuffer<uint16_t> whole(outSize, kMark16);
-        std::vector<int32_t> wholeScratch(2 * columns);
-        BlurColumnsPlain(&plan, source.data(), whole.data(),
-                         wholeScratch.data(), columns, 2 * pitch, 2 * pitch,
-                         r * r);
+        const WholeColumnPass pass =
+            WholeColumnPassOf(plan, span, columns, &random);
+        const std::vector<uint16_t>& source = pass.source;
+        const GuardedBuffer<uint16_t>& whole = pass.whole;
+        const size_t outSize = whole.size();
         const int32_t total = BlurSpanSteps(plan);
         for (const int32_t piece : {1, 2, 3, 7, r, total}) {
           GuardedBuffer<uint16_t> pieces(outSize, kMark16);
@@ -362,23 +380,17 @@ TEST_P(BlurColumnStepsCheck,
        PiecesOnWindowsOfTheRowsWriteWhatTheWholePassWrites) {
   KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(7106);
-  std::uniform_int_distribution<int32_t> height(0, 65280);
   for (const int32_t r : {2, 3, 5, 20, 50}) {
     for (const int32_t length : {2 * r + 1, 2 * r + 9, 97}) {
       for (const Span& span : SpansFor(r, length)) {
         const BlurSpanPlan plan = PlanOf(span);
         const int32_t columns = 19;
         const int32_t pitch = columns + kSlack;
-        std::vector<uint16_t> source(static_cast<size_t>(length) * pitch);
-        for (uint16_t& value : source) {
-          value = static_cast<uint16_t>(height(random));
-        }
-        const size_t outSize = static_cast<size_t>(span.Outputs()) * pitch;
-        GuardedBuffer<uint16_t> whole(outSize, kMark16);
-        std::vector<int32_t> wholeScratch(2 * columns);
-        BlurColumnsPlain(&plan, source.data(), whole.data(),
-                         wholeScratch.data(), columns, 2 * pitch, 2 * pitch,
-                         r * r);
+        const WholeColumnPass pass =
+            WholeColumnPassOf(plan, span, columns, &random);
+        const std::vector<uint16_t>& source = pass.source;
+        const GuardedBuffer<uint16_t>& whole = pass.whole;
+        const size_t outSize = whole.size();
         const int32_t total = BlurSpanSteps(plan);
         for (const int32_t piece : {1, 4, 9, r}) {
           GuardedBuffer<uint16_t> pieces(outSize, kMark16);

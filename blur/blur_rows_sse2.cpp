@@ -172,8 +172,11 @@ inline void SixteenOutputs(__m128i t, __m128i m, __m128i l,
 inline bool IsFlat(__m128i t, __m128i m, __m128i l, __m128i slopeCarry) {
   const __m128i same =
       _mm_and_si128(_mm_cmpeq_epi8(t, m), _mm_cmpeq_epi8(m, l));
+  // The carry is tested only where the bytes are flat: elsewhere (a noisy
+  // line) the test costs the one mask.
   const __m128i still = _mm_cmpeq_epi16(slopeCarry, _mm_setzero_si128());
-  return _mm_movemask_epi8(_mm_and_si128(same, still)) == 0xFFFF;
+  return _mm_movemask_epi8(same) == 0xFFFF &&
+         _mm_movemask_epi8(still) == 0xFFFF;
 }
 
 // One line: `line` its first source element, `out` its first output.

@@ -217,6 +217,12 @@ void BlurLinePair(const uint8_t* first, const uint8_t* second, uint16_t* out0,
     uint16_t* target1 = out1 + block;
     const int32_t full = count / 8;
     int32_t chunk = 0;
+    // Sixteen flat steps of both lines leave both halves' carries as they
+    // are (see the SSE2 pass): their outputs are the quotients of the carried
+    // sums, taken when the run begins and stored until a step of either line
+    // changes a sum.
+    __m256i flatHeights = _mm256_setzero_si256();
+    bool flatReady = false;
     // Two chunks at a time read up to 16 chunk + 16 + 2r <= 8 full + 2r.
     for (; chunk + 2 <= full; chunk += 2) {
       const auto at = [&](const uint8_t* base, int32_t offset) {
@@ -229,6 +235,22 @@ void BlurLinePair(const uint8_t* first, const uint8_t* second, uint16_t* out0,
       const __m128i m1 = at(base1, radius);
       const __m128i l0 = at(base0, 2 * radius);
       const __m128i l1 = at(base1, 2 * radius);
+      const __m128i same0 =
+          _mm_and_si128(_mm_cmpeq_epi8(t0, m0), _mm_cmpeq_epi8(m0, l0));
+      const __m128i same1 =
+          _mm_and_si128(_mm_cmpeq_epi8(t1, m1), _mm_cmpeq_epi8(m1, l1));
+      if (_mm_movemask_epi8(_mm_and_si128(same0, same1)) == 0xFFFF &&
+          _mm256_testz_si256(slopeCarry, slopeCarry)) {
+        if (!flatReady) {
+          flatHeights = quotient.Heights(sumCarry, sumCarry);
+          flatReady = true;
+        }
+        StorePair(target0 + 8 * chunk, target1 + 8 * chunk, flatHeights);
+        StorePair(target0 + 8 * chunk + 8, target1 + 8 * chunk + 8,
+                  flatHeights);
+        continue;
+      }
+      flatReady = false;
       StorePair(target0 + 8 * chunk, target1 + 8 * chunk,
                 OutputsOfChange(
                     ChangeOf(_mm256_cvtepu8_epi16(_mm_unpacklo_epi64(t0, t1)),

@@ -148,17 +148,12 @@ inline __m128i EightOutputs(const uint8_t* trail, int32_t radius,
       quotient, slopeCarry, sumCarry);
 }
 
-// Sixteen steps, the taps' bytes loaded once for both halves.
+// Sixteen steps from their trail, mid and lead bytes t, m and l.
 template <typename Quotient>
-inline void SixteenOutputs(const uint8_t* trail, int32_t radius,
+inline void SixteenOutputs(__m128i t, __m128i m, __m128i l,
                            const Quotient& quotient, __m128i* slopeCarry,
                            __m128i* sumCarry, uint16_t* out) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail));
-  const __m128i m =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail + radius));
-  const __m128i l =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail + 2 * radius));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                    OutputsOfChange(ChangeOf(_mm_unpacklo_epi8(t, zero),
                                             _mm_unpacklo_epi8(m, zero),
@@ -169,6 +164,19 @@ inline void SixteenOutputs(const uint8_t* trail, int32_t radius,
                                             _mm_unpackhi_epi8(m, zero),
                                             _mm_unpackhi_epi8(l, zero)),
                                    quotient, slopeCarry, sumCarry));
+}
+
+// Whether sixteen steps change neither sum: their trail, mid and lead bytes
+// equal, so every D is 0, and S1 = 0 coming in, so S1 stays 0 and S2 stays
+// the carry. Then each of their outputs is the quotient of the carried S2.
+inline bool IsFlat(__m128i t, __m128i m, __m128i l, __m128i slopeCarry) {
+  const __m128i same =
+      _mm_and_si128(_mm_cmpeq_epi8(t, m), _mm_cmpeq_epi8(m, l));
+  // The carry is tested only where the bytes are flat: elsewhere (a noisy
+  // line) the test costs the one mask.
+  const __m128i still = _mm_cmpeq_epi16(slopeCarry, _mm_setzero_si128());
+  return _mm_movemask_epi8(same) == 0xFFFF &&
+         _mm_movemask_epi8(still) == 0xFFFF;
 }
 
 // One line: `line` its first source element, `out` its first output.
@@ -215,10 +223,36 @@ void BlurLine(const uint8_t* line, uint16_t* out, const RowGeometry& geometry,
     uint16_t* target = out + first;
     const int32_t full = count / 8;
     int32_t chunk = 0;
+    // Layers are mostly flat: long runs of 0 outside the shapes, of 255
+    // inside. A flat run of sixteen steps leaves the carries as they are, so
+    // its outputs, and those of the flat ones after it, are all the one
+    // quotient of the carried S2: taken when the run begins and stored until
+    // a step that changes a sum.
+    __m128i flatHeights = _mm_setzero_si128();
+    bool flatReady = false;
     // Two chunks at a time read up to 16 chunk + 16 + 2r <= 8 full + 2r.
     for (; chunk + 2 <= full; chunk += 2) {
-      SixteenOutputs(base + 8 * chunk, radius, lanes, &slopeCarry, &sumCarry,
-                     target + 8 * chunk);
+      const uint8_t* trail = base + 8 * chunk;
+      const __m128i t =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail));
+      const __m128i m =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail + radius));
+      const __m128i l =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(trail + 2 * radius));
+      if (IsFlat(t, m, l, slopeCarry)) {
+        if (!flatReady) {
+          flatHeights = lanes.Heights(sumCarry, sumCarry);
+          flatReady = true;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 8 * chunk),
+                         flatHeights);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 8 * chunk + 8),
+                         flatHeights);
+      } else {
+        SixteenOutputs(t, m, l, lanes, &slopeCarry, &sumCarry,
+                       target + 8 * chunk);
+        flatReady = false;
+      }
     }
     for (; chunk < full; ++chunk) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 8 * chunk),

@@ -96,20 +96,38 @@ BlurSpanPlan PlanOf(const Span& span) {
   return plan;
 }
 
-// Row pass: `lines` rows of M random bytes with random slack after each (a
-// pass that read it would give other bytes), into rows of N outputs plus
-// slack, both maps inside guards; the divisor is r^2 unless given.
-size_t RowMismatches(RowsFunction form, const Span& span, int32_t lines,
-                     std::mt19937* random, int32_t divisor = 0) {
+// Row pass: `lines` rows of M source bytes with the slack after each, into
+// rows of N outputs plus slack, both maps inside guards; the divisor is r^2
+// unless given.
+size_t RowMismatchesOf(RowsFunction form, const Span& span, int32_t lines,
+                       const GuardedBuffer<uint8_t>& source,
+                       int32_t divisor = 0) {
   const BlurSpanPlan plan = PlanOf(span);
   const int32_t sourcePitch = span.length + kSlack;
   const int32_t outPitch = span.Outputs() + kSlack;
+  const size_t outSize = static_cast<size_t>(lines) * outPitch;
+  GuardedBuffer<uint16_t> plain(outSize, kMark16);
+  GuardedBuffer<uint16_t> fast(outSize, kMark16);
+  if (divisor == 0) {
+    divisor = span.radius * span.radius;
+  }
+  BlurRowsPlain(&plan, source.data(), plain.data(), lines, sourcePitch,
+                2 * outPitch, divisor);
+  form(&plan, source.data(), fast.data(), lines, sourcePitch, 2 * outPitch,
+       divisor);
+  return plain.Mismatches(fast) + fast.SpoiltGuards();
+}
+
+// Rows of random bytes, of 0 and 255 runs, or saturated, with random slack
+// after each (a pass that read it would give other bytes).
+size_t RowMismatches(RowsFunction form, const Span& span, int32_t lines,
+                     std::mt19937* random, int32_t divisor = 0) {
+  const int32_t sourcePitch = span.length + kSlack;
   GuardedBuffer<uint8_t> source(static_cast<size_t>(lines) * sourcePitch,
                                 kMark8);
   std::uniform_int_distribution<int32_t> byte(0, 255);
   std::uniform_int_distribution<int32_t> kind(0, 3);
   for (int32_t y = 0; y < lines; ++y) {
-    // Rows of random bytes, of 0 and 255 runs, or saturated.
     const int32_t pattern = kind(*random);
     for (int32_t x = 0; x < sourcePitch; ++x) {
       int32_t value = byte(*random);
@@ -122,17 +140,7 @@ size_t RowMismatches(RowsFunction form, const Span& span, int32_t lines,
           static_cast<uint8_t>(value);
     }
   }
-  const size_t outSize = static_cast<size_t>(lines) * outPitch;
-  GuardedBuffer<uint16_t> plain(outSize, kMark16);
-  GuardedBuffer<uint16_t> fast(outSize, kMark16);
-  if (divisor == 0) {
-    divisor = span.radius * span.radius;
-  }
-  BlurRowsPlain(&plan, source.data(), plain.data(), lines, sourcePitch,
-                2 * outPitch, divisor);
-  form(&plan, source.data(), fast.data(), lines, sourcePitch, 2 * outPitch,
-       divisor);
-  return plain.Mismatches(fast) + fast.SpoiltGuards();
+  return RowMismatchesOf(form, span, lines, source, divisor);
 }
 
 // Column pass: M rows of `columns` random heights, into N rows, each row
@@ -225,6 +233,109 @@ TEST_P(BlurRowsCheck, MatchesThePlainPassForOtherDivisors) {
               RowMismatches(GetParam().function, span, 3, &random, divisor), 0u)
               << "r " << r << ", d " << divisor << ", M " << length << ", o "
               << span.offset << ", e " << span.endOffset;
+        }
+      }
+    }
+  }
+}
+
+// Lines that are mostly flat, as layers are: element x of a terrain whose
+// runs are `run` elements long, moved on by `phase`. Flat stretches begin and
+// end at every place in a block of steps; the narrow dips leave, for r > 16,
+// blocks whose trail, mid and lead bytes are all equal while a dip between
+// the mid and the lead taps holds S1 away from 0; the saw ends in a flat
+// stretch.
+struct Terrain {
+  const char* name;
+  uint8_t (*at)(int32_t x, int32_t run, int32_t phase);
+};
+
+uint8_t Noise(int32_t x) {
+  return static_cast<uint8_t>((static_cast<uint32_t>(x) * 2654435761u) >> 24);
+}
+
+constexpr Terrain kTerrains[] = {
+    {"0 and 255",
+     [](int32_t x, int32_t run, int32_t phase) -> uint8_t {
+       return (x + phase) / run % 2 != 0 ? 255 : 0;
+     }},
+    {"37 and 200",
+     [](int32_t x, int32_t run, int32_t phase) -> uint8_t {
+       return (x + phase) / run % 2 != 0 ? 37 : 200;
+     }},
+    {"90 between noise",
+     [](int32_t x, int32_t run, int32_t phase) -> uint8_t {
+       return (x + phase) / run % 2 != 0 ? 90 : Noise(x);
+     }},
+    {"dips in 255",
+     [](int32_t x, int32_t run, int32_t phase) -> uint8_t {
+       return (x + phase) % (run + 1) == 0 ? 17 : 255;
+     }},
+    {"a saw into 120",
+     [](int32_t x, int32_t run, int32_t phase) -> uint8_t {
+       return x < run + phase ? static_cast<uint8_t>(5 * x) : 120;
+     }},
+};
+
+// Seven lines of a terrain: as AVX2 pairs, the terrain beside noise both
+// ways round, beside itself moved on by half a chunk (one line flat where
+// the other is not, or flat at another height), and beside itself; the last
+// line alone.
+size_t TerrainMismatches(RowsFunction form, const Span& span,
+                         const Terrain& terrain, int32_t run, int32_t phase,
+                         int32_t divisor = 0) {
+  constexpr int32_t kLines = 7;
+  const int32_t sourcePitch = span.length + kSlack;
+  GuardedBuffer<uint8_t> source(static_cast<size_t>(kLines) * sourcePitch,
+                                kMark8);
+  for (int32_t y = 0; y < kLines; ++y) {
+    for (int32_t x = 0; x < sourcePitch; ++x) {
+      uint8_t value = terrain.at(x, run, phase);
+      if (y == 1 || y == 2 || x >= span.length) {
+        value = Noise(x + 1000 * y);
+      } else if (y == 5) {
+        value = terrain.at(x, run, phase + 8);
+      }
+      source[static_cast<size_t>(y) * sourcePitch + x] = value;
+    }
+  }
+  return RowMismatchesOf(form, span, kLines, source, divisor);
+}
+
+TEST_P(BlurRowsCheck, MatchesThePlainPassOnFlatStretches) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  for (int32_t r = 2; r <= 50; ++r) {
+    // Two blocks of outputs, the second one short.
+    const Span span{600, r % 3 - 1, 0, r};
+    for (const Terrain& terrain : kTerrains) {
+      for (const int32_t run : {1, 2, 7, 15, 16, 17, 33, r, 2 * r + 17, 300}) {
+        for (int32_t phase = 0; phase < 16; ++phase) {
+          EXPECT_EQ(
+              TerrainMismatches(GetParam().function, span, terrain, run, phase),
+              0u)
+              << terrain.name << ", r " << r << ", run " << run << ", phase "
+              << phase;
+        }
+      }
+    }
+  }
+}
+
+// The same through the quotients of other divisors, limited or not.
+TEST_P(BlurRowsCheck, MatchesThePlainPassOnFlatStretchesForOtherDivisors) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  for (const int32_t r : {2, 6, 7, 20, 50}) {
+    const Span span{200, 0, 0, r};
+    for (const int32_t divisor : {2, r * r - 1, r * r + 1, 2500}) {
+      for (const Terrain& terrain : kTerrains) {
+        for (const int32_t run : {3, 16, 2 * r + 17}) {
+          for (int32_t phase = 0; phase < 16; phase += 5) {
+            EXPECT_EQ(TerrainMismatches(GetParam().function, span, terrain, run,
+                                        phase, divisor),
+                      0u)
+                << terrain.name << ", r " << r << ", d " << divisor << ", run "
+                << run << ", phase " << phase;
+          }
         }
       }
     }

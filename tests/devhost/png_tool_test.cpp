@@ -267,6 +267,29 @@ TEST_F(PngTool, ScaleRendersTheReducedLayerAsADraft) {
   EXPECT_EQ(devhost_test::ReadFile(At("again.png")), file);
 }
 
+// Where the layer's alpha came from is a setting too: a render that takes
+// the settings from the file makes the same bytes; the layer's own alpha is
+// not written out, so other renders' settings read as before.
+TEST_F(PngTool, AlphaFromLuminanceIsKeptInTheSettings) {
+  const Image layer = devhost_test::FixtureLayer("blobs");
+  PutLayer("layer.png", layer);
+  for (const char* from : {"luminance", "alpha"}) {
+    const std::string out = std::string(from) + ".png";
+    const Outcome run =
+        Devhost("render layer.png " + out + " --blur 3 --alpha-from " + from);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Bytes file = devhost_test::ReadFile(At(out));
+    const std::string text(file.begin(), file.end());
+    EXPECT_EQ(text.find("alpha-from=luminance") != std::string::npos,
+              std::string(from) == "luminance")
+        << from;
+    const Outcome again =
+        Devhost("render layer.png again.png --settings-from " + out);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(devhost_test::ReadFile(At("again.png")), file) << from;
+  }
+}
+
 // Every type the PNG library reads becomes the same 8-bit RGBA layer.
 TEST_F(PngTool, InputOfAnyTypeIsReadAsEightBitRgba) {
   constexpr uint32_t kWidth = 20;

@@ -30,6 +30,7 @@ std::vector<std::pair<std::string, std::optional<std::string>>> Slots(
       {"downsample-x", s.effect.downsampleX},
       {"downsample-y", s.effect.downsampleY},
       {"scale", s.effect.scale},
+      {"alpha-from", s.effect.alphaFrom},
       {"highlight-color", s.composite.highlightColor},
       {"shadow-color", s.composite.shadowColor},
       {"highlight-mode", s.composite.highlightMode},

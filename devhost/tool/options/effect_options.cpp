@@ -244,6 +244,7 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
   result.downsampleX = parsed.downsampleX;
   result.downsampleY = parsed.downsampleY;
   result.scaled = parsed.scaled;
+  result.alphaFromLuminance = parsed.alphaFromLuminance;
   for (size_t i = 0; i < kEffectOptionCount; ++i) {
     const ParsedOption& option = parsed.values[i];
     if (!option.given) {
@@ -328,6 +329,11 @@ std::string SettingsText(const std::vector<ParamRecord>& declared,
   } else {
     text += " downsample-x=" + ratio(settings.downsampleX) +
             " downsample-y=" + ratio(settings.downsampleY);
+  }
+  // Only where it is not the layer's own alpha, so that the settings of
+  // every other render read as they always have.
+  if (settings.alphaFromLuminance) {
+    text += " alpha-from=luminance";
   }
   return text;
 }

@@ -94,6 +94,8 @@ struct EffectSettings {
   // the settings say scale=N/D rather than the downsample a full-size layer
   // would be rendered with.
   bool scaled = false;
+  // --alpha-from luminance: the layer's alpha was made from its brightness.
+  bool alphaFromLuminance = false;
 };
 
 // The values of a render: the declared defaults, with each given option put
@@ -106,7 +108,8 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
 
 // The settings as options would give them, one line of name=value words
 // ("color=#ffffff angle=120 ... downsample=1/1", or scale=N/D for a layer
-// reduced first); a colour or a side that a
+// reduced first, and alpha-from=luminance where that is where the alpha
+// came from); a colour or a side that a
 // command sets itself is left out when `withColorAndSide` is false.
 std::string SettingsText(const std::vector<ParamRecord>& declared,
                          const EffectSettings& settings, bool withColorAndSide);

@@ -14,10 +14,14 @@ namespace {
 using Json = nlohmann::json;
 
 // The keys, in the options' order: the effect's parameters, the downsample
-// and the scale, then the composite's options.
+// and the scale, where the layer's alpha comes from, then the composite's
+// options.
 constexpr const char* kDownsampleKeys[] = {"downsample", "downsample-x",
                                            "downsample-y", "scale"};
 constexpr size_t kDownsampleKeyCount = 4;
+constexpr char kAlphaFromKey[] = "alpha-from";
+// The keys before the composite's.
+constexpr size_t kEffectKeyCount = kEffectOptionCount + kDownsampleKeyCount + 1;
 
 std::vector<std::string> KeyNames() {
   std::vector<std::string> names;
@@ -27,6 +31,7 @@ std::vector<std::string> KeyNames() {
   for (const char* name : kDownsampleKeys) {
     names.emplace_back(name);
   }
+  names.emplace_back(kAlphaFromKey);
   for (size_t i = 0; i < kCompositeOptionCount; ++i) {
     names.emplace_back(kCompositeOptions[i].name);
   }
@@ -45,7 +50,11 @@ std::optional<std::string>* Slot(SettingsOptionText* s, size_t index) {
         &s->effect.scale};
     return downsample[index];
   }
-  return &(s->composite.*kCompositeOptions[index - kDownsampleKeyCount].text);
+  index -= kDownsampleKeyCount;
+  if (index == 0) {
+    return &s->effect.alphaFrom;
+  }
+  return &(s->composite.*kCompositeOptions[index - 1].text);
 }
 
 constexpr char kSideBySide[] = "side-by-side";
@@ -244,7 +253,7 @@ void FillUnsetSettings(const SettingsOptionText& from, bool colorAndSide,
     const bool colorOrSide = i == kOptionColor || i == kOptionShow;
     const bool ofDownsample =
         i >= kEffectOptionCount && i < kEffectOptionCount + kDownsampleKeyCount;
-    const bool ofComposite = i >= kEffectOptionCount + kDownsampleKeyCount;
+    const bool ofComposite = i >= kEffectKeyCount;
     if ((colorOrSide && !colorAndSide) || (ofComposite && !composite) ||
         (ofDownsample && downsampleGiven) || names[i] == skip) {
       continue;

@@ -231,7 +231,9 @@ static RowWindow WindowOf(int32_t reachRows, int32_t bandRows,
 
 // Moves the window over `map` (pitch w elements) so that it starts at row
 // `first`, keeping rows first to end - 1, unless rows up to `need` - 1 fit
-// already.
+// already. A window that cannot move yet runs on past its capacity: the
+// capacity only says when to move, and every row a map holds, at any
+// window's place, lies within its buffer of h + 1 rows.
 template <typename Element>
 static void MoveWindow(RowWindow* window, Element* map, int32_t w,
                        int32_t first, int32_t end, int32_t need) {

@@ -155,20 +155,19 @@ static bool StartColumns(const BlurSpanPlan& plan, int32_t first,
       sums[i] = 0;
     }
   }
-  // The 16-bit pitches in elements; an odd byte pitch loses its last byte.
-  const ptrdiff_t sourcePitch = intermediatePitch >> 1;
-  const ptrdiff_t outPitch = destinationPitch >> 1;
-  const BlurSpanPosition at = BlurSpanPositionAfter(plan, first);
+  const BlurColumnTaps taps =
+      BlurColumnTapsAfter(plan, first, intermediateRow, destinationRow,
+                          intermediatePitch, destinationPitch);
   *walk = ColumnWalk{intermediate,
                      destination,
                      sums,
                      columns,
-                     sourcePitch,
-                     outPitch,
-                     (at.lead - intermediateRow) * sourcePitch,
-                     (at.mid - intermediateRow) * sourcePitch,
-                     (at.trail - intermediateRow) * sourcePitch,
-                     (at.out - destinationRow) * outPitch,
+                     taps.sourcePitch,
+                     taps.destinationPitch,
+                     taps.lead,
+                     taps.mid,
+                     taps.trail,
+                     taps.out,
                      PrepareReciprocalDivisor(divisor)};
   return true;
 }

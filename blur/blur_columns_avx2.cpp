@@ -265,50 +265,43 @@ inline void BlockSteps(const Heights& heights, int32_t* slopes, int32_t* sums,
 #define AVX2_NOINLINE
 #endif
 
-AVX2_NOINLINE void CopyFew(const uint16_t* from, uint16_t* to, int32_t count) {
-  if (count >= 8) {
+// 2 to 64 bytes, whole elements.
+AVX2_NOINLINE void CopyFewBytes(const void* source, void* target,
+                                size_t bytes) {
+  const uint8_t* from = static_cast<const uint8_t*>(source);
+  uint8_t* to = static_cast<uint8_t*>(target);
+  if (bytes >= 32) {
+    const __m256i a = Load(from);
+    const __m256i b = Load(from + bytes - 32);
+    Store(to, a);
+    Store(to + bytes - 32, b);
+  } else if (bytes >= 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     const __m128i b =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 8));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + bytes - 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 8), b);
-  } else if (count >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + bytes - 16), b);
+  } else if (bytes >= 8) {
     const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
     const __m128i b =
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + count - 4));
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + bytes - 8));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to), a);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + count - 4), b);
-  } else if (count >= 2) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + bytes - 8), b);
+  } else if (bytes >= 4) {
     const __m128i a = _mm_loadu_si32(from);
-    const __m128i b = _mm_loadu_si32(from + count - 2);
+    const __m128i b = _mm_loadu_si32(from + bytes - 4);
     _mm_storeu_si32(to, a);
-    _mm_storeu_si32(to + count - 2, b);
-  } else if (count == 1) {
+    _mm_storeu_si32(to + bytes - 4, b);
+  } else if (bytes >= 2) {
     to[0] = from[0];
+    to[1] = from[1];
   }
 }
 
-AVX2_NOINLINE void CopyFew(const int32_t* from, int32_t* to, int32_t count) {
-  if (count >= 8) {
-    const __m256i a = Load(from);
-    const __m256i b = Load(from + count - 8);
-    Store(to, a);
-    Store(to + count - 8, b);
-  } else if (count >= 4) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i b =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 4), b);
-  } else if (count >= 2) {
-    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
-    const __m128i b =
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + count - 2));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), a);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + count - 2), b);
-  } else if (count == 1) {
-    to[0] = from[0];
-  }
+// 1 to 16 elements of a tail.
+template <typename Element>
+inline void CopyFew(const Element* from, Element* to, int32_t count) {
+  CopyFewBytes(from, to, static_cast<size_t>(count) * sizeof(Element));
 }
 
 // Sixteen sums between column order (columns 0-7, 8-15) and the widened
@@ -502,22 +495,13 @@ void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
       scratchRow[i] = 0;
     }
   }
-  // The 16-bit pitches in elements; an odd byte pitch loses its last byte.
-  const ptrdiff_t sourcePitch = intermediatePitch >> 1;
-  const ptrdiff_t outPitch = destinationPitch >> 1;
-  const BlurSpanPosition at = BlurSpanPositionAfter(*plan, firstStep);
-  ColumnLanes walk{intermediate,
-                   destination,
-                   scratchRow,
-                   scratchRow + columns,
-                   columns,
-                   columns & ~15,
-                   sourcePitch,
-                   outPitch,
-                   (at.lead - intermediateRow) * sourcePitch,
-                   (at.mid - intermediateRow) * sourcePitch,
-                   (at.trail - intermediateRow) * sourcePitch,
-                   (at.out - destinationRow) * outPitch};
+  const BlurColumnTaps taps =
+      BlurColumnTapsAfter(*plan, firstStep, intermediateRow, destinationRow,
+                          intermediatePitch, destinationPitch);
+  ColumnLanes walk{
+      intermediate, destination,   scratchRow,       scratchRow + columns,
+      columns,      columns & ~15, taps.sourcePitch, taps.destinationPitch,
+      taps.lead,    taps.mid,      taps.trail,       taps.out};
   // Only a narrow plan tells its radius, and so bounds S2 by 65535 r^2.
   const int32_t radius = plan->wide ? 0 : plan->skipLeadMid + plan->outLeadMid;
   if (divisor <= kMaxSquareDivisor && divisor == radius * radius) {

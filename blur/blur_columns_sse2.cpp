@@ -217,21 +217,20 @@ void BlurColumnStepsSse2(const BlurSpanPlan* plan, int32_t firstStep,
     }
   }
   const ReciprocalDivisor reciprocal = PrepareReciprocalDivisor(divisor);
-  // The 16-bit pitches in elements; an odd byte pitch loses its last byte.
-  const ptrdiff_t sourcePitch = intermediatePitch >> 1;
-  const ptrdiff_t outPitch = destinationPitch >> 1;
-  const BlurSpanPosition at = BlurSpanPositionAfter(*plan, firstStep);
+  const BlurColumnTaps taps =
+      BlurColumnTapsAfter(*plan, firstStep, intermediateRow, destinationRow,
+                          intermediatePitch, destinationPitch);
   ColumnLanes walk{intermediate,
                    destination,
                    scratchRow,
                    scratchRow + columns,
                    columns,
-                   sourcePitch,
-                   outPitch,
-                   (at.lead - intermediateRow) * sourcePitch,
-                   (at.mid - intermediateRow) * sourcePitch,
-                   (at.trail - intermediateRow) * sourcePitch,
-                   (at.out - destinationRow) * outPitch,
+                   taps.sourcePitch,
+                   taps.destinationPitch,
+                   taps.lead,
+                   taps.mid,
+                   taps.trail,
+                   taps.out,
                    reciprocal};
   const auto run = [&walk, plan, firstStep, endStep](const auto& heights) {
     RunBlurSpanPlanSteps(

@@ -16,6 +16,22 @@ BlurSpanPosition BlurSpanPositionAfter(const BlurSpanPlan& plan,
   return position;
 }
 
+BlurColumnTaps BlurColumnTapsAfter(const BlurSpanPlan& plan, int32_t steps,
+                                   int32_t intermediateRow,
+                                   int32_t destinationRow,
+                                   int32_t intermediatePitch,
+                                   int32_t destinationPitch) {
+  const BlurSpanPosition at = BlurSpanPositionAfter(plan, steps);
+  const ptrdiff_t sourcePitch = intermediatePitch >> 1;
+  const ptrdiff_t outPitch = destinationPitch >> 1;
+  return BlurColumnTaps{sourcePitch,
+                        outPitch,
+                        (at.lead - intermediateRow) * sourcePitch,
+                        (at.mid - intermediateRow) * sourcePitch,
+                        (at.trail - intermediateRow) * sourcePitch,
+                        (at.out - destinationRow) * outPitch};
+}
+
 int32_t BlurSpanSteps(const BlurSpanPlan& plan) {
   int32_t steps = 0;
   RunBlurSpanPlan(

@@ -2,6 +2,7 @@
 // kernel: rows and columns, plain and vectorised.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "blur/blur_span_plan.h"
@@ -87,6 +88,26 @@ struct BlurSpanPosition {
 // These three are defined out of line, so that no form's object (the AVX2
 // ones are compiled for AVX2) carries a copy another caller could be given.
 BlurSpanPosition BlurSpanPositionAfter(const BlurSpanPlan& plan, int32_t steps);
+
+// Where the column pass's taps stand after some steps, as element offsets
+// from the first rows of the windows a piece is given (intermediateRow and
+// destinationRow), and the rows' steps in elements: the 16-bit pitches
+// halved, an odd byte pitch losing its last byte. A tap's offset is
+// negative while the tap is still before its window; no pointer is formed
+// from it then.
+struct BlurColumnTaps {
+  ptrdiff_t sourcePitch;
+  ptrdiff_t destinationPitch;
+  ptrdiff_t lead;
+  ptrdiff_t mid;
+  ptrdiff_t trail;
+  ptrdiff_t out;
+};
+BlurColumnTaps BlurColumnTapsAfter(const BlurSpanPlan& plan, int32_t steps,
+                                   int32_t intermediateRow,
+                                   int32_t destinationRow,
+                                   int32_t intermediatePitch,
+                                   int32_t destinationPitch);
 
 // Every step of the plan's walk.
 int32_t BlurSpanSteps(const BlurSpanPlan& plan);

@@ -298,9 +298,6 @@ static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
   int32_t front = 0;   // alpha and intermediate rows 0 to front - 1 are done
   int32_t steps = 0;   // of the column pass
   int32_t shaded = 0;  // plane and layer rows 0 to shaded - 1 are done
-  // The height rows past the column pass's outputs hold zeros until the
-  // window moves over them.
-  bool zerosPast = true;
   while (shaded < shadedRows) {
     if (front < plan.lines) {
       const int32_t next =
@@ -325,7 +322,6 @@ static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
               ? h + 2
               : BlurSpanPositionAfter(plan.columnPlan, reach).out;
       MoveWindow(&heights, maps->heightMap, w, shaded, from.out, need);
-      zerosPast = heights.first == 0;
       kernels.blurColumns(
           &plan.columnPlan, steps, reach,
           WindowRow(intermediate, maps->intermediateMap, w, from.trail),
@@ -338,11 +334,13 @@ static HostError RunJobBands(const BevelJob* job, const BevelKernels& kernels,
       const BlurSpanPosition at = BlurSpanPositionAfter(plan.columnPlan, steps);
       end = at.out - 3 < at.trail ? at.out - 3 : at.trail;
       end = end < shadedRows ? end : shadedRows;
-    } else if (!zerosPast) {
+    } else if (heights.first > 0) {
+      // The last rows are shaded in this round. The height rows past the
+      // column pass's outputs hold the buffer's zeros until the window
+      // moves over them; once it has, they are written again.
       std::memset(WindowRow(heights, maps->heightMap, w, plan.lines), 0,
                   static_cast<size_t>(h + 2 - plan.lines) *
                       static_cast<size_t>(w) * sizeof(uint16_t));
-      zerosPast = true;
     }
     if (end > shaded) {
       MoveWindow(&intermediate, maps->intermediateMap, w, shaded, front, end);

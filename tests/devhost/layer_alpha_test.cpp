@@ -69,7 +69,7 @@ TEST(NotPngText, NamesTheFormatAndHowToConvert) {
                    "ftypavif",
                    12),
        "HEIF or AVIF"},
-      {"8BPS\0\x01", "Photoshop"},
+      {"8BPS\0\x01", "a PSD file (layered image)"},
       {"hello, world", ""},
       {"", ""},
       {"B", ""},

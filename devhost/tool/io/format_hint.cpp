@@ -21,7 +21,7 @@ constexpr Signature kSignatures[] = {
     {"BMP", 0, "BM", 2},
     {"WebP", 8, "WEBP", 4},
     {"OpenEXR", 0, "\x76\x2F\x31\x01", 4},
-    {"Photoshop", 0, "8BPS", 4},
+    {"a PSD file (layered image)", 0, "8BPS", 4},
     {"JPEG 2000", 0, "\0\0\0\x0CjP  ", 8},
     {"HEIF or AVIF", 4, "ftyp", 4},
     {"QOI", 0, "qoif", 4},

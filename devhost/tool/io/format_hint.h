@@ -8,7 +8,7 @@
 namespace devhost {
 
 // The name of the image format whose signature `bytes` start with (JPEG,
-// TIFF, GIF, BMP, WebP, OpenEXR, Photoshop, ...), or "" when none is known.
+// TIFF, GIF, BMP, WebP, OpenEXR, PSD, ...), or "" when none is known.
 std::string ImageFormatOf(const unsigned char* bytes, size_t size);
 
 // "not a PNG file", followed by what the file seems to be and a hint on

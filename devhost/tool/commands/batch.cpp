@@ -183,6 +183,10 @@ int RenderBatchItem(EffectSession& session, const ParsedEffectOptions& parsed,
   ReportCapture capture(&outcome->reports);
   GateTicket ticket(gate);
   try {
+    // Refused before its work, as the write would refuse it after.
+    if (RefuseProtectedOutput(item.output)) {
+      return kExitUsage;
+    }
     PngSource source;
     std::string why;
     if (!OpenPng(item.input, &source, &why)) {
@@ -541,7 +545,9 @@ RunCommandFn DeclareBatch(CLI::App* app,
       ->type_name("");
   app->add_option("--out-dir", state->batch.outDir,
                   "the folder the outputs go to (made when missing); "
-                  "required")
+                  "required. An output there is replaced, unless it is "
+                  "write-protected (it then fails): remove it or make it "
+                  "writable first to replace it")
       ->required()
       ->type_name("DIR");
   app->add_option("--jobs", state->batch.jobs,

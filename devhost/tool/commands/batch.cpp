@@ -130,17 +130,6 @@ struct BatchOutcome {
   std::vector<std::string> reports;  // its one-line reports, in order
 };
 
-// devhost's own reports of memory that ran out, and the plug-in's, all
-// say so.
-bool SaysOutOfMemory(const std::vector<std::string>& reports) {
-  for (const std::string& line : reports) {
-    if (LowerCase(line).find("not enough memory") != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The bytes a file's work takes at its peak, from its header.
 uint64_t EstimateFor(const PngSource& source, const EffectSettings& settings,
                      bool composite) {

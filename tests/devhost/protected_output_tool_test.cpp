@@ -101,8 +101,7 @@ TEST_F(ProtectedOutputs, ABatchFailsTheProtectedFileAndGoesOn) {
   EXPECT_TRUE(fs::exists(At("out/b.png")));
 }
 
-// A file with a write bit stays the user's to replace: a writable output
-// is replaced whoever owns the folder's run.
+// An output the user may write is replaced as before, and keeps its mode.
 TEST_F(ProtectedOutputs, AWritableOutputIsReplaced) {
   PutOld("out.png", fs::perms::owner_read | fs::perms::owner_write);
   const Outcome run = Devhost("render in.png out.png");

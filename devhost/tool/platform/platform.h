@@ -52,6 +52,14 @@ bool ProcessIsAlive(unsigned long id);
 // Gives `replacement` the owner and group of `original`, where this user
 // may (a file of someone else's is replaced as this user's own).
 void KeepOwner(const std::string& original, const std::string& replacement);
+// Whether this user may write the existing file at `path` as it stands,
+// as an open for writing (cp, a shell's redirection) would find it: false
+// only when the system refuses it (permission denied; on Windows, the
+// read-only attribute), true otherwise, a missing file included.
+bool UserMayWrite(const std::string& path);
+// Whether this process may write any file whatever its mode (root on
+// Linux; never on Windows).
+bool IsSuperuser();
 // Flushes a written file to the disk before it is renamed into place.
 bool SyncToDisk(std::FILE* file);
 // Syncs the folder's entries to the disk after a rename into it, so that a

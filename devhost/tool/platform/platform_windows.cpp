@@ -209,6 +209,15 @@ bool ProcessIsAlive(unsigned long id) {
 
 void KeepOwner(const std::string&, const std::string&) {}
 
+bool UserMayWrite(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Widened(path).c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsSuperuser() { return false; }
+
 bool SyncToDisk(std::FILE* file) {
   return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
 }

@@ -112,11 +112,15 @@ const bevelCompare = (() => {
     canvas.classList.toggle('pixels', where.unit >= 2 && state.a.picture.scale === 1);
     const stage = $('stage');
     const x = stage.clientWidth * state.split;
+    // The labels over the pictures' outer corners.
+    const bLeft = parseFloat(picture.style.left) || 0;
+    const bRight = bLeft + (parseFloat(picture.style.width) || 0);
+    $('label-a').style.left = Math.max(0, where.left) + 'px';
+    $('label-b').style.left = Math.min(stage.clientWidth, bRight) + 'px';
     const line = $('split-line');
     line.style.left = x + 'px';
     if (state.mode === 'split') {
       // A left of the line, B right of it; each clipped in its own box.
-      const bLeft = parseFloat(picture.style.left) || 0;
       canvas.style.clipPath = `inset(0 ${Math.max(0, where.left + where.width - x)}px 0 0)`;
       picture.style.clipPath = `inset(0 0 0 ${Math.max(0, x - bLeft)}px)`;
       canvas.hidden = false;

@@ -260,15 +260,20 @@ def check_history(driver, address):
     check(driver.current_url == newest, "Ctrl+Z in a box being typed in")
 
 
-def check_compare(driver, address, screenshot_dir):
-    driver.get(address + "#blur=8.0&angle=135&direction=up")
+def check_compare(driver, address, layer, screenshot_dir):
+    driver.get(address + "#blur=8.0&angle=135")
     ready(driver)
+    # The layer by its own name (the server names the one it was started
+    # with by its path).
+    number = script(driver, "return window.devhostPage.sent;")
+    driver.find_element(By.NAME, "layer").send_keys(layer)
+    common.wait_full_after(driver, number, "the layer for look A")
     settle(driver, "look A")
     a_picture = picture(driver)
     a_url = driver.current_url
     driver.find_element(By.ID, "pin").click()
-    type_into(driver, typed_box(driver, "depth"), "18")
-    choose(driver, "highlight-mode", "normal")
+    choose(driver, "direction", "up")
+    type_into(driver, typed_box(driver, "depth"), "12")
     settle(driver, "look B")
     b_picture = picture(driver)
     b_url = driver.current_url
@@ -298,11 +303,15 @@ def check_compare(driver, address, screenshot_dir):
           "split shows both (%s, %s of %s)" % (a_width, b_width, stage))
     line = driver.find_element(By.ID, "split-line")
     check(line.is_displayed(), "the split line")
+    if screenshot_dir:
+        script(driver, "document.activeElement.blur();")
+        driver.save_screenshot(os.path.join(screenshot_dir, "compare.png"))
     ActionChains(driver).click_and_hold(line).move_by_offset(
         -stage // 4, 0).release().perform()
     check(shown("picture-a") < a_width - stage / 8, "the line dragged left")
-    if screenshot_dir:
-        driver.save_screenshot(os.path.join(screenshot_dir, "compare.png"))
+    dragged = shown("picture-a")
+    line.send_keys(Keys.ARROW_RIGHT)
+    check(shown("picture-a") > dragged + 1, "the line moved right by a key")
     # Flip.
     driver.find_element(By.CSS_SELECTOR, "[data-compare=a]").click()
     check(shown("picture") == 0 and shown("picture-a") > 0, "A alone")
@@ -316,7 +325,7 @@ def check_compare(driver, address, screenshot_dir):
     wait(driver, lambda d: d.current_url == a_url, "the address after Swap")
     settle(driver, "A drawn after Swap")
     check(value(driver, "depth") == "5.0" and
-          value(driver, "highlight-mode") == "screen", "A's settings after Swap")
+          value(driver, "direction") == "down", "A's settings after Swap")
     check(picture(driver) == a_picture, "A's picture after Swap")
     check(held() == b_picture, "B held after Swap")
     # Back after a swap: B's look again.
@@ -380,14 +389,16 @@ def check_small_window(driver, address):
                "&shadow-color=%23402000&blur=3.0&depth=12.0&direction=up")
     ready(driver)
     settle(driver, "side by side in a small window")
-    check(script(driver, "return document.documentElement.scrollWidth <= innerWidth;"),
+    check(script(driver, "const page = document.documentElement;"
+                         "return page.scrollWidth <= page.clientWidth;"),
           "no sideways scrolling at 800 x 600")
     viewer = driver.find_element(By.ID, "viewer").rect
     controls = driver.find_element(By.ID, "settings").rect
     check(viewer["y"] + viewer["height"] <= controls["y"] + 1,
           "the panels stacked: the picture above the controls")
     canvas = driver.find_element(By.ID, "picture").rect
-    check(canvas["width"] >= 0.85 * inner[0],
+    check(canvas["width"] >= 0.85 * script(
+        driver, "return document.documentElement.clientWidth;"),
           "side by side fills the width (%s of %s)" % (canvas["width"], inner[0]))
     zoom = driver.find_element(By.ID, "zoom-shown").text
     check(zoom.endswith("%") and int(zoom.split()[0]) <= 100, "zoom " + zoom)
@@ -512,7 +523,7 @@ def main():
         check_clamping(driver, info)
         check_notes(driver)
         check_history(driver, address)
-        check_compare(driver, address, screenshots)
+        check_compare(driver, address, layer, screenshots)
         check_command_through_bash(driver, devhost, downloads, commands)
         check_opaque(driver, devhost, layers, commands)
         check_small_window(driver, address)

@@ -5,7 +5,8 @@
 // dropped. The artist's controls live beside it: the Angle's dial
 // (dial.js), the notes beside the controls (notes.js), looks as history
 // (history.js), hold and compare (compare.js) and the command line for
-// three shells (shell_quote.js).
+// three shells (shell_quote.js), side by side in two rows in a narrow
+// window (rows.js).
 'use strict';
 
 const page = {
@@ -371,19 +372,25 @@ function place() {
   const stage = $('stage');
   const canvas = $('picture');
   const sideBySide = page.view === 'side-by-side';
-  const fullWidth = sideBySide ? shown.width * shown.scale
+  // Side by side in two rows where the window is narrow.
+  const rows = bevelRows.wanted(page) ? bevelRows.size(shown) : null;
+  const fullWidth = sideBySide ? (rows ? rows.width : shown.width) * shown.scale
                                : page.layer.width + 2 * page.margin;
-  const fullHeight = sideBySide ? shown.height * shown.scale
+  const fullHeight = sideBySide ? (rows ? rows.height : shown.height) * shown.scale
                                 : page.layer.height + 2 * page.margin;
   // The fitted zoom is kept until the window, the layer or the view
   // changes, so that the picture never jumps as texts around it change.
   // The frame's outer size, so that a scroll bar coming or going does not
   // change it.
-  const key = [frame.offsetWidth, frame.offsetHeight, fullWidth, fullHeight].join();
+  // In a narrow window the panels are stacked and the page scrolls: the
+  // picture may take most of the window's height.
+  const narrow = window.matchMedia('(max-width: 900px)').matches;
+  const height = narrow ? window.innerHeight * 0.85 : frame.offsetHeight;
+  const key = [frame.offsetWidth, height, fullWidth, fullHeight].join();
   if (page.fitKey !== key) {
     page.fitKey = key;
     const room = Math.max(1, frame.offsetWidth - 48);
-    const roomDown = Math.max(1, frame.offsetHeight - 48);
+    const roomDown = Math.max(1, height - 48);
     page.fitZoom = Math.min(room / fullWidth, roomDown / fullHeight);
   }
   // Fit never enlarges past 100 % unless asked to ('fill', up to 400 %).
@@ -412,6 +419,7 @@ function place() {
   // Pixels shown as squares when enlarged, a draft (its pixels stand for
   // several of the layer's) scaled smoothly.
   canvas.classList.toggle('pixels', where.unit >= 2 && shown.scale === 1);
+  bevelRows.show(rows, shown, where.unit, canvas.classList.contains('pixels'));
   page.shownZoom = zoom;
   $('zoom-shown').textContent = Math.round(zoom * 100) + ' %';
   bevelCompare.place(box);

@@ -396,12 +396,29 @@ def check_small_window(driver, address):
     controls = driver.find_element(By.ID, "settings").rect
     check(viewer["y"] + viewer["height"] <= controls["y"] + 1,
           "the panels stacked: the picture above the controls")
-    canvas = driver.find_element(By.ID, "picture").rect
-    check(canvas["width"] >= 0.85 * script(
-        driver, "return document.documentElement.clientWidth;"),
-          "side by side fills the width (%s of %s)" % (canvas["width"], inner[0]))
+    # The tiles in two rows, each the picture's half, filling the width.
+    rows = [r.rect for r in driver.find_elements(By.CSS_SELECTOR, "#stage .row")]
+    check(len(rows) == 2, "side by side in two rows: %s" % rows)
+    check(rows[1]["y"] >= rows[0]["y"] + rows[0]["height"], "one row under the other")
+    halves = script(driver,
+                    "const p = document.getElementById('picture');"
+                    "const whole = p.getContext('2d').getImageData(0, 0, p.width, p.height).data;"
+                    "let from = 0, same = true;"
+                    "for (const id of ['row-1', 'row-2']) {"
+                    "  const r = document.getElementById(id);"
+                    "  const part = r.getContext('2d').getImageData(0, 0, r.width, r.height).data;"
+                    "  for (let y = 0; y < r.height; y += 1)"
+                    "    for (let x = 0; x < r.width * 4; x += 1)"
+                    "      if (part[y * r.width * 4 + x] !== whole[(y * p.width + from) * 4 + x])"
+                    "        same = false;"
+                    "  from += r.width;"
+                    "}"
+                    "return same && from === p.width;")
+    check(halves, "the rows are the picture's two halves")
     zoom = driver.find_element(By.ID, "zoom-shown").text
-    check(zoom.endswith("%") and int(zoom.split()[0]) <= 100, "zoom " + zoom)
+    # In one row, the tiles would be shown at under 40 %.
+    check(zoom.endswith("%") and 50 <= int(zoom.split()[0]) <= 100,
+          "side by side readable: zoom " + zoom)
     driver.find_element(By.ID, "show-command").click()
     count, split = lines_of(driver, "command")
     check(count >= 2 and split == 0,

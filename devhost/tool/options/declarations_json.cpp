@@ -1,6 +1,6 @@
 #include "devhost/tool/options/declarations_json.h"
 
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>

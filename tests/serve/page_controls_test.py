@@ -444,6 +444,26 @@ def check_zoom(driver, address, layers):
     check(zoom.text == "200 %", "200 %: " + zoom.text)
     check("pixels" in canvas.get_attribute("class"), "200 % shows pixels")
     driver.find_element(By.CSS_SELECTOR, "[data-zoom=fit]").click()
+    # A layer large enough for reduced drafts: at 200 % the full render
+    # shows its pixels as squares, a draft is scaled smoothly.
+    number = script(driver, "return window.devhostPage.sent;")
+    driver.find_element(By.NAME, "layer").send_keys(os.path.join(layers, "large.png"))
+    common.wait_full_after(driver, number, "the large layer's picture")
+    driver.find_element(By.CSS_SELECTOR, "[data-zoom='2']").click()
+    check("pixels" in canvas.get_attribute("class"), "the full render in squares")
+    first = common.drawn(driver)[0]
+    blur = driver.find_element(By.NAME, "blur")
+    ActionChains(driver).click_and_hold(blur).move_by_offset(15, 0).perform()
+    wait(driver, lambda d: common.drawn(d)[1] == "true" and common.drawn(d)[0] > first,
+         "a draft of the large layer")
+    check(script(driver, "return window.devhostPage.picture.scale;") > 1,
+          "the draft is reduced")
+    check("pixels" not in canvas.get_attribute("class"), "the draft scaled smoothly")
+    dragged = common.sent(driver)
+    ActionChains(driver).release().perform()
+    common.wait_full_after(driver, dragged, "the large layer's full render")
+    check("pixels" in canvas.get_attribute("class"), "the full render in squares again")
+    driver.find_element(By.CSS_SELECTOR, "[data-zoom=fit]").click()
 
 
 def check_command_through_bash(driver, devhost, downloads, commands):
@@ -488,16 +508,17 @@ def check_command_through_bash(driver, devhost, downloads, commands):
     driver.find_element(By.ID, "show-command").click()
 
 
-def small_png(path):
-    """A 24 x 16 layer with a transparent border."""
+def layer_png(path, width, height):
+    """A red rectangle with a transparent border of a sixth of each side."""
     import struct
     import zlib
-    rows = b""
-    for y in range(16):
-        rows += b"\0"
-        for x in range(24):
-            inside = 4 <= x < 20 and 4 <= y < 12
-            rows += bytes([200, 60, 40, 255 if inside else 0])
+    clear, red = bytes([200, 60, 40, 0]), bytes([200, 60, 40, 255])
+    inside_x = range(width // 6, width - width // 6)
+    line = b"".join(red if x in inside_x else clear for x in range(width))
+    blank = clear * width
+    rows = b"".join(
+        b"\0" + (line if height // 6 <= y < height - height // 6 else blank)
+        for y in range(height))
 
     def chunk(kind, data):
         body = kind + data
@@ -506,7 +527,7 @@ def small_png(path):
 
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" +
-                chunk(b"IHDR", struct.pack(">IIBBBBB", 24, 16, 8, 6, 0, 0, 0)) +
+                chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
                 chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
@@ -523,7 +544,8 @@ def main():
     if screenshots:
         os.makedirs(screenshots, exist_ok=True)
     subprocess.run([devhost, "demo", layers], check=True, capture_output=True)
-    small_png(os.path.join(layers, "small.png"))
+    layer_png(os.path.join(layers, "small.png"), 24, 16)
+    layer_png(os.path.join(layers, "large.png"), 1000, 640)
     layer = os.path.join(layers, "demo-layer.png")
     info = json.loads(subprocess.run([devhost, "info", "--json"], check=True,
                                      capture_output=True, text=True).stdout)

@@ -7,7 +7,7 @@
 
 const bevelCompare = (() => {
   const state = {
-    a: null,       // {address, view, picture, canvas, layerName}
+    a: null,       // {address, view, picture, canvas, layer}
     mode: 'b',     // 'b', 'a' or 'split'
     split: 0.5,    // where the line stands, as a part of the stage's width
   };
@@ -29,7 +29,7 @@ const bevelCompare = (() => {
       view: page.view,
       picture: Object.assign({}, page.picture),
       canvas,
-      layerName: page.layer ? page.layer.name : '',
+      layer: page.layer,
     };
   }
 
@@ -38,7 +38,8 @@ const bevelCompare = (() => {
     const pinned = state.a !== null;
     for (const button of document.querySelectorAll('[data-compare]')) {
       button.disabled = !pinned;
-      button.classList.toggle('on', pinned && button.dataset.compare === state.mode);
+      button.classList.toggle('on',
+                              pinned && button.dataset.compare === state.mode);
     }
     $('swap').disabled = !pinned;
     $('unpin').disabled = !pinned;
@@ -54,8 +55,9 @@ const bevelCompare = (() => {
     $('split-line').hidden = !(pinned && state.mode === 'split');
     $('label-a').hidden = !pinned || state.mode === 'b';
     $('label-b').hidden = !pinned || state.mode === 'a';
-    $('label-a').textContent = pinned ? 'A' + (state.a.view !== window.devhostPage.view
-                                             ? ' (' + state.a.view + ')' : '') : 'A';
+    // A held in another view says which.
+    const other = pinned && state.a.view !== window.devhostPage.view;
+    $('label-a').textContent = other ? 'A (' + state.a.view + ')' : 'A';
   }
 
   function pin(page) {
@@ -109,7 +111,8 @@ const bevelCompare = (() => {
     canvas.style.top = where.top + 'px';
     canvas.style.width = where.width + 'px';
     canvas.style.height = where.height + 'px';
-    canvas.classList.toggle('pixels', where.unit >= 2 && state.a.picture.scale === 1);
+    canvas.classList.toggle('pixels',
+                            where.unit >= 2 && state.a.picture.scale === 1);
     const stage = $('stage');
     const x = stage.clientWidth * state.split;
     // The labels over the pictures' outer corners.
@@ -121,7 +124,8 @@ const bevelCompare = (() => {
     line.style.left = x + 'px';
     if (state.mode === 'split') {
       // A left of the line, B right of it; each clipped in its own box.
-      canvas.style.clipPath = `inset(0 ${Math.max(0, where.left + where.width - x)}px 0 0)`;
+      const cut = Math.max(0, where.left + where.width - x);
+      canvas.style.clipPath = `inset(0 ${cut}px 0 0)`;
       picture.style.clipPath = `inset(0 0 0 ${Math.max(0, x - bLeft)}px)`;
       canvas.hidden = false;
       line.setAttribute('aria-valuenow', Math.round(state.split * 100));
@@ -134,7 +138,7 @@ const bevelCompare = (() => {
   }
 
   function layerChanged(page, layer) {
-    if (state.a !== null && state.a.layerName !== layer.name) {
+    if (state.a !== null && state.a.layer !== layer) {
       unpin(page);
     }
   }
@@ -180,9 +184,10 @@ const bevelCompare = (() => {
     }
     // F flips between A and B where no control takes the key.
     window.addEventListener('keydown', (event) => {
-      if (event.key === 'f' && !event.ctrlKey && !event.metaKey && !event.altKey &&
-          state.a !== null && !(event.target instanceof HTMLInputElement) &&
-          !(event.target instanceof HTMLSelectElement)) {
+      const control = event.target instanceof HTMLInputElement ||
+                      event.target instanceof HTMLSelectElement;
+      if (event.key === 'f' && !event.ctrlKey && !event.metaKey &&
+          !event.altKey && state.a !== null && !control) {
         setMode(page, state.mode === 'a' ? 'b' : 'a');
       }
     });

@@ -100,7 +100,8 @@ const bevelLooks = (() => {
     const key = event.key.toLowerCase();
     if (key === 'z' && !event.shiftKey) {
       undo();
-    } else if ((key === 'z' && event.shiftKey) || (key === 'y' && !event.shiftKey)) {
+    } else if ((key === 'z' && event.shiftKey) ||
+               (key === 'y' && !event.shiftKey)) {
       redo();
     } else {
       return;

@@ -72,7 +72,8 @@ const bevelNotes = (() => {
     const number = Number(typed);
     const shown = (value) => Number(value).toFixed(digits(entry));
     if (typed.trim() === '' || !Number.isFinite(number)) {
-      say(entry.option, `${label}: "${typed}" is not a number; kept ${shown(kept)}`);
+      say(entry.option,
+          `${label}: "${typed}" is not a number; kept ${shown(kept)}`);
       return shown(kept);
     }
     const {min, max} = range(entry);
@@ -106,7 +107,8 @@ const bevelNotes = (() => {
         : '');
     say('style', style === 'pillow-emboss'
         ? 'Pillow Emboss turns the light round' +
-          (turned ? ': the bevel looks pressed in.' : ': with Down, it looks raised again.')
+          (turned ? ': the bevel looks pressed in.'
+                  : ': with Down, it looks raised again.')
         : '');
     updateLayer(value);
   }

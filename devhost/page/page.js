@@ -76,7 +76,8 @@ function makeControl(entry, label) {
       kept = input.value;
     });
     input.addEventListener('change', () => {
-      input.value = bevelNotes.clamp(entry, label, input.value, kept || entry.default);
+      input.value = bevelNotes.clamp(entry, label, input.value,
+                                     kept || entry.default);
       kept = input.value;
       dial.draw();
     });
@@ -173,6 +174,11 @@ function buildControls() {
   const blur = page.info.parameters.find((p) => p.option === 'blur');
   // The layer lies trunc(Blur + 1) pixels in at full resolution.
   page.margin = blur ? Math.trunc(blur.max + 1) : 0;
+}
+
+// One setting's value, by its option's name.
+function settingOf(option) {
+  return valueOf(controlsOf().find((e) => e.option === option));
 }
 
 function inputOf(option) {
@@ -522,7 +528,7 @@ function updateTexts() {
     powershell: 'For PowerShell; each word in single quotes as it needs.',
   };
   $('shell-note').textContent = notes[page.shell];
-  bevelNotes.update((option) => valueOf(controlsOf().find((e) => e.option === option)));
+  bevelNotes.update(settingOf);
 }
 
 // --- The layer -------------------------------------------------------------
@@ -532,8 +538,7 @@ function showLayer(layer) {
   page.layer = layer;
   $('layer-name').textContent = layer.name + ' (' + layer.width + ' x ' +
                                 layer.height + ')';
-  bevelNotes.showLayer(layer, (option) =>
-      valueOf(controlsOf().find((e) => e.option === option)));
+  bevelNotes.showLayer(layer, settingOf);
   updateTexts();
 }
 

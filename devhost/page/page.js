@@ -426,7 +426,6 @@ function place() {
   // several of the layer's) scaled smoothly.
   canvas.classList.toggle('pixels', where.unit >= 2 && shown.scale === 1);
   bevelRows.show(rows, shown, where.unit, canvas.classList.contains('pixels'));
-  page.shownZoom = zoom;
   $('zoom-shown').textContent = Math.round(zoom * 100) + ' %';
   bevelCompare.place(box);
 }
@@ -545,8 +544,9 @@ function showLayer(layer) {
 async function upload(file) {
   const most = page.info['upload-limit'];
   if (file.size > most) {
-    showMessage('devhost: ' + file.name + ': larger than 64 MB; devhost serve ' +
-                'takes layers up to that size');
+    const megabytes = Math.floor(most / (1024 * 1024));
+    showMessage('devhost: ' + file.name + ': larger than ' + megabytes +
+                ' MB; devhost serve takes layers up to that size');
     return;
   }
   $('status').textContent = 'reading ' + file.name + '...';

@@ -33,13 +33,15 @@ const bevelNotes = (() => {
     return min.toFixed(digits(entry)) + ' to ' + max.toFixed(digits(entry)) + unit;
   }
 
-  // The caption's unit and the description under the control.
+  // The caption's unit and range, and the description under the control.
+  // The Angle's range is any angle the host holds: its unit alone.
   function describe(box, entry) {
     const caption = box.querySelector('label');
-    if (entry.unit) {
+    const ranged = entry.kind === 'slider' || entry.kind === 'percent';
+    if (entry.unit || ranged) {
       const unit = document.createElement('span');
       unit.className = 'unit';
-      unit.textContent = entry.unit === '%' ? '(%)' : '(' + entry.unit + ')';
+      unit.textContent = '(' + (ranged ? rangeText(entry) : entry.unit) + ')';
       caption.append(' ', unit);
     }
     if (entry.description) {

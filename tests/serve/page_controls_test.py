@@ -104,6 +104,13 @@ def check_descriptions(driver, info):
         text = caption.get_attribute("textContent")
         if "unit" in entry:
             check(entry["unit"] in text, "%s's unit in %r" % (option, text))
+        if entry["kind"] == "slider":
+            digits = entry["precision"]
+            span = "%.*f to %.*f" % (digits, entry["min"], digits, entry["max"])
+            check(span in text, "%s's range in %r" % (option, text))
+        elif entry["kind"] == "percent":
+            check("%d to %d %%" % (entry["min"], entry["max"]) in text,
+                  "%s's range in %r" % (option, text))
         check(text.startswith(entry["name"]), "%s's label %r" % (option, text))
 
 

@@ -106,6 +106,17 @@ const bevelCompare = (() => {
       return;
     }
     const canvas = state.a.canvas;
+    // A held in another view is not laid beside this one: B alone, until
+    // Swap (or the view) brings A's view back.
+    if (state.a.view !== window.devhostPage.view) {
+      canvas.hidden = true;
+      picture.style.clipPath = '';
+      picture.style.visibility = '';
+      $('split-line').hidden = true;
+      $('label-a').hidden = true;
+      return;
+    }
+    show();
     const where = box(state.a.picture);
     canvas.style.left = where.left + 'px';
     canvas.style.top = where.top + 'px';

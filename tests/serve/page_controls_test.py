@@ -319,6 +319,14 @@ def check_compare(driver, address, layer, screenshot_dir):
     dragged = shown("picture-a")
     line.send_keys(Keys.ARROW_RIGHT)
     check(shown("picture-a") > dragged + 1, "the line moved right by a key")
+    # Another view: B alone, A again in A's view.
+    driver.find_element(By.CSS_SELECTOR, "[data-view=highlight]").click()
+    settle(driver, "the highlight with A held")
+    check(shown("picture-a") == 0 and shown("picture") > 0,
+          "A, held in the composite, is not laid beside the highlight")
+    driver.find_element(By.CSS_SELECTOR, "[data-view=composite]").click()
+    settle(driver, "the composite again with A held")
+    check(shown("picture-a") > 0, "A shown again in its view")
     # Flip.
     driver.find_element(By.CSS_SELECTOR, "[data-compare=a]").click()
     check(shown("picture") == 0 and shown("picture-a") > 0, "A alone")

@@ -39,7 +39,8 @@ const bevelDial = (() => {
   }
 
   // A dial for `entry` driving `box` (the value box, a number input whose
-  // value is the setting). `changed(draft)` is called after each change.
+  // value is the setting). `changed(draft, dial)` is called after each
+  // change.
   function make(entry, box, label, changed) {
     const dial = element('svg', {
       width: size, height: size, viewBox: `0 0 ${size} ${size}`,
@@ -83,7 +84,7 @@ const bevelDial = (() => {
     function set(degrees, draft) {
       box.value = String(degrees);
       draw();
-      changed(draft);
+      changed(draft, dial);
     }
 
     let dragging = false;

@@ -66,9 +66,9 @@ function makeControl(entry, label) {
     const {min, max} = bevelNotes.range(entry);
     input.min = String(min);
     input.max = String(max);
-    const dial = bevelDial.make(entry, input, label, (draft) => {
+    const dial = bevelDial.make(entry, input, label, (draft, source) => {
       bevelNotes.say(entry.option, '');
-      settingsChanged(draft);
+      settingsChanged(draft, source);
     });
     input.dial = dial;
     let kept = input.value;
@@ -106,7 +106,7 @@ function makeControl(entry, label) {
     typed.addEventListener('change', () => {
       typed.value = bevelNotes.clamp(entry, label, typed.value, input.value);
       input.value = typed.value;
-      settingsChanged(false);
+      settingsChanged(false, typed);
     });
     bevelLooks.watchTyping(typed);
     input.typed = typed;
@@ -135,7 +135,7 @@ function makeControl(entry, label) {
       custom.setAttribute('aria-label', 'background colour');
       custom.addEventListener('change', () => {
         setValue(entry, custom.value);
-        settingsChanged(false);
+        settingsChanged(false, custom);
       });
       row.append(custom);
     }
@@ -145,10 +145,11 @@ function makeControl(entry, label) {
   input.entry = entry;
   // While a slider is dragged, drafts; on release, the full render.
   if (entry.kind !== 'angle') {
-    input.addEventListener('input', () => settingsChanged(input.type === 'range'));
-    input.addEventListener('change', () => settingsChanged(false));
+    input.addEventListener('input',
+                           () => settingsChanged(input.type === 'range', input));
+    input.addEventListener('change', () => settingsChanged(false, input));
   } else {
-    input.addEventListener('change', () => settingsChanged(false));
+    input.addEventListener('change', () => settingsChanged(false, input));
   }
   bevelNotes.describe(box, entry);
   bevelNotes.place(box, entry);
@@ -262,10 +263,10 @@ function addressOf() {
 }
 
 // A settled look is a history entry of its own; drafts leave the address
-// as it is until the slider is let go.
-function writeAddress(draft) {
+// as it is until the slider is let go. `source` is the control changed.
+function writeAddress(draft, source) {
   if (!draft) {
-    bevelLooks.settle(addressOf());
+    bevelLooks.settle(addressOf(), source);
   }
 }
 
@@ -280,9 +281,9 @@ function readAddress() {
 
 // --- Rendering -------------------------------------------------------------
 
-function settingsChanged(draft) {
+function settingsChanged(draft, source) {
   performance.mark('change-' + (page.sent + 1));
-  writeAddress(draft);
+  writeAddress(draft, source);
   updateTexts();
   ask(draft);
 }

@@ -23,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -259,6 +260,36 @@ def check_history(driver, address):
     newest = driver.current_url
     press(driver, Keys.CONTROL, "y")
     check(driver.current_url == newest, "no redo past a new look")
+    # Two values typed one after the other are two looks.
+    type_into(driver, typed_box(driver, "depth"), "6")
+    type_into(driver, typed_box(driver, "depth"), "7")
+    settle(driver, "two typed values")
+    press(driver, Keys.CONTROL, "z")
+    wait(driver, lambda d: value(d, "depth") == "6.0", "undo of a typed value")
+    press(driver, Keys.CONTROL, "y")
+    wait(driver, lambda d: value(d, "depth") == "7.0", "redo of a typed value")
+    settle(driver, "the typed value again")
+    # A run of presses on the dial is one look; a press after a pause is
+    # another.
+    dial = driver.find_element(By.CSS_SELECTOR, ".dial")
+    script(driver, "arguments[0].focus();", dial)
+    before = value(driver, "angle")
+    for _ in range(5):
+        press(driver, Keys.ARROW_UP)
+    check(value(driver, "angle") == str(int(before) + 5), "five steps")
+    time.sleep(1)
+    press(driver, Keys.ARROW_UP)
+    settle(driver, "the steps' picture")
+    press(driver, Keys.CONTROL, "z")
+    wait(driver, lambda d: value(d, "angle") == str(int(before) + 5),
+         "undo of the press after the pause")
+    press(driver, Keys.CONTROL, "z")
+    wait(driver, lambda d: value(d, "angle") == before,
+         "undo of the run of five presses at once")
+    press(driver, Keys.CONTROL, "y")
+    wait(driver, lambda d: value(d, "angle") == str(int(before) + 5), "redo")
+    settle(driver, "the picture after redo")
+    newest = driver.current_url
     # While the Depth box is being typed in, Ctrl+Z is the box's own.
     box = typed_box(driver, "depth")
     box.click()

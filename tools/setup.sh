@@ -32,6 +32,8 @@ if [ "${1:-all}" != native ]; then
     strace
     # devhost serve's browser test: headless Chromium driven by Selenium.
     chromium chromium-driver python3-selenium
+    # The page's shell quoting, tested under node.
+    nodejs
   )
 fi
 

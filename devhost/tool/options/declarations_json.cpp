@@ -1,8 +1,11 @@
 #include "devhost/tool/options/declarations_json.h"
 
+#include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "devhost/tool/image/composite.h"
@@ -18,6 +21,68 @@ using Json = nlohmann::ordered_json;
 
 double Number(Fixed value) { return value / 65536.0; }
 
+// What a value is counted in, where it has a unit; the page shows it beside
+// the control.
+const char* UnitOf(std::string_view option) {
+  if (option == "angle") {
+    return "degrees";
+  }
+  if (option == "blur") {
+    return "pixels";
+  }
+  return nullptr;
+}
+
+// An option's help without the "Name: " it starts with (the page labels the
+// control with the name already).
+std::string Description(std::string_view help) {
+  const size_t colon = help.find(": ");
+  if (colon != std::string_view::npos && colon < 24 && !help.empty() &&
+      help.front() >= 'A' && help.front() <= 'Z') {
+    help.remove_prefix(colon + 2);
+  }
+  return std::string(help);
+}
+
+// The composite's settings as the page labels them.
+const char* CompositeName(std::string_view option) {
+  static constexpr std::pair<const char*, const char*> kNames[] = {
+      {"highlight-color", "Highlight colour"},
+      {"highlight-mode", "Highlight mode"},
+      {"highlight-opacity", "Highlight opacity"},
+      {"shadow-color", "Shadow colour"},
+      {"shadow-mode", "Shadow mode"},
+      {"shadow-opacity", "Shadow opacity"},
+      {"background", "Background"},
+      {"alpha-from", "Alpha from"},
+  };
+  for (const auto& [name, label] : kNames) {
+    if (option == name) {
+      return label;
+    }
+  }
+  return "";
+}
+
+void Describe(std::string_view option, std::string_view help, Json* entry) {
+  if (!entry->contains("name")) {
+    (*entry)["name"] = CompositeName(option);
+  }
+  (*entry)["description"] = Description(help);
+  if (const char* unit = UnitOf(option)) {
+    (*entry)["unit"] = unit;
+  }
+}
+
+const char* CompositeHelp(std::string_view option) {
+  for (size_t i = 0; i < kCompositeOptionCount; ++i) {
+    if (option == kCompositeOptions[i].name) {
+      return kCompositeOptions[i].help;
+    }
+  }
+  return "";
+}
+
 Json Parameter(size_t index, const ParamRecord& record) {
   Json entry;
   entry["option"] = kEffectOptions[index].name;
@@ -31,6 +96,9 @@ Json Parameter(size_t index, const ParamRecord& record) {
     case kParamAngle:
       entry["kind"] = "angle";
       entry["default"] = Number(record.value.angle.defaultValue);
+      // Any angle the host's Fixed holds; the light turns round every 360.
+      entry["min"] = Number(INT32_MIN);
+      entry["max"] = Number(INT32_MAX);
       break;
     case kParamSlider: {
       const ParamSliderValue& slider = record.value.slider;
@@ -62,6 +130,7 @@ Json Parameter(size_t index, const ParamRecord& record) {
       entry["kind"] = record.kind;
       break;
   }
+  Describe(kEffectOptions[index].name, kEffectOptions[index].help, &entry);
   return entry;
 }
 
@@ -76,6 +145,15 @@ Json Choice(const char* option, const char* kind, const char* value,
     words.push_back(word);
   }
   entry["choices"] = words;
+  Describe(option, CompositeHelp(option), &entry);
+  return entry;
+}
+
+// A blend mode's word as the host's blend menu names it.
+Json ModeChoice(const char* option, BlendMode value) {
+  Json entry = Choice(option, "mode", BlendModeWord(value),
+                      {"normal", "screen", "multiply"});
+  entry["choice-names"] = Json::array({"Normal", "Screen", "Multiply"});
   return entry;
 }
 
@@ -86,6 +164,8 @@ Json Percent(const char* option, int32_t value) {
   entry["default"] = value;
   entry["min"] = 0;
   entry["max"] = 100;
+  Describe(option, CompositeHelp(option), &entry);
+  entry["unit"] = "%";
   return entry;
 }
 
@@ -94,6 +174,7 @@ Json Color(const char* option, Pixel8 value) {
   entry["option"] = option;
   entry["kind"] = "color";
   entry["default"] = ColorText(value);
+  Describe(option, CompositeHelp(option), &entry);
   return entry;
 }
 
@@ -113,14 +194,10 @@ std::string DeclarationsJson(const std::vector<ParamRecord>& declared) {
   const CompositeSettings defaults;
   Json composite = Json::array();
   composite.push_back(Color("highlight-color", defaults.highlightColor));
-  composite.push_back(Choice("highlight-mode", "mode",
-                             BlendModeWord(defaults.highlightMode),
-                             {"normal", "screen", "multiply"}));
+  composite.push_back(ModeChoice("highlight-mode", defaults.highlightMode));
   composite.push_back(Percent("highlight-opacity", defaults.highlightOpacity));
   composite.push_back(Color("shadow-color", defaults.shadowColor));
-  composite.push_back(Choice("shadow-mode", "mode",
-                             BlendModeWord(defaults.shadowMode),
-                             {"normal", "screen", "multiply"}));
+  composite.push_back(ModeChoice("shadow-mode", defaults.shadowMode));
   composite.push_back(Percent("shadow-opacity", defaults.shadowOpacity));
   const char* background = BackgroundWord(defaults.background);
   composite.push_back(Choice("background", "background",
@@ -128,9 +205,22 @@ std::string DeclarationsJson(const std::vector<ParamRecord>& declared) {
                                  ? background
                                  : ColorText(defaults.background.color).c_str(),
                              {"checker", "none"}));
+  // Colours a background may also be, by name, besides any other colour.
+  composite.back()["colors"] = Json::array({"white", "black", "grey"});
+  // Where the layer's alpha comes from: its own, or its brightness.
+  Json alphaFrom =
+      Choice("alpha-from", "popup", "alpha", {"alpha", "luminance"});
+  alphaFrom["choice-names"] = Json::array({"the layer", "its luminance"});
+  alphaFrom["description"] =
+      "where the layer's alpha comes from: its own alpha, or its brightness "
+      "(black clear, white opaque), for a layer without transparency, whose "
+      "relief would follow only the frame's edge";
+  Json layer = Json::array({alphaFrom});
   Json all;
   all["parameters"] = parameters;
   all["composite"] = composite;
+  all["layer"] = layer;
+  all["upload-limit"] = kLargestPageUpload;
   return all.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -64,6 +64,8 @@ class WhatIsLinked(Fixture):
             ("/usr/lib/gcc/i686-w64-mingw32/12-posix/libstdc++.a", "libstdc++"),
             ("/usr/lib/gcc/i686-w64-mingw32/12-posix/libgcc_eh.a", "libgcc"),
             ("/work/x/build/windows/deps/install/lib/libspng.a", "libspng"),
+            # The Windows libraries the build makes, named from its folder.
+            ("deps/install/lib/libfreetype.a", "freetype"),
             ("/usr/i686-w64-mingw32/lib/libz.a", "zlib"),
         ]
         for path, key in cases:
@@ -93,6 +95,9 @@ class WhatIsLinked(Fixture):
             self.linked(self.link_map(
                 ["/usr/lib/gcc/i686-w64-mingw32/12-posix/libgcc.a",
                  "/opt/frob/lib/libfrobnicate.a"]))
+        # Built in the build folder is not the same as the project's own.
+        with self.assertRaisesRegex(notices.Problem, r"libjpeg-turbo\.a"):
+            self.linked(self.link_map(["deps/install/lib/libjpeg-turbo.a"]))
         with self.assertRaisesRegex(notices.Problem, r"libjpeg\.so\.62"):
             self.linked(self.link_map(
                 loaded=["/usr/lib/x86_64-linux-gnu/libjpeg.so.62"]))
@@ -160,6 +165,11 @@ class ThisBuild(unittest.TestCase):
         # devhost compiles in its command line and JSON at least.
         self.assertIn("cli11", found)
         self.assertIn("nlohmann-json", found)
+        # A build with the PNG commands links the PNG and font libraries,
+        # whether the system's or ones it built itself.
+        if "dejavu" in found:
+            for key in ("libspng", "zlib", "freetype"):
+                self.assertIn(key, found)
         with tempfile.TemporaryDirectory() as folder:
             out = os.path.join(folder, "THIRD-PARTY-NOTICES.txt")
             notices.write_notices(rows, found, out)

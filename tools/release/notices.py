@@ -85,13 +85,20 @@ def map_inputs(map_path):
     return found
 
 
+OWN_ARCHIVE = re.compile(r"^lib(bevel|devhost)_[A-Za-z0-9_]+\.a$")
+
+
 def is_own(path, build_dir):
-    """An archive of this project's own build."""
+    """An archive of this project's own libraries (bevel_*, devhost_*), in
+    the build folder (the map names it relative to that folder or in it).
+    Anything else the build made, such as the Windows libraries it
+    cross-builds into build/windows/deps, is a library like any other."""
+    if not OWN_ARCHIVE.match(os.path.basename(path)):
+        return False
     if not os.path.isabs(path):
         return True
-    return os.path.commonpath([os.path.realpath(path),
-                               os.path.realpath(build_dir)]) == \
-        os.path.realpath(build_dir)
+    build = os.path.realpath(build_dir)
+    return os.path.commonpath([os.path.realpath(path), build]) == build
 
 
 def linked_libraries(rows, build_dir, maps):
@@ -102,12 +109,12 @@ def linked_libraries(rows, build_dir, maps):
     for map_path in maps:
         binary = os.path.basename(map_path)
         for path in sorted(map_inputs(map_path)):
-            if is_own(path, build_dir):
-                continue
             normal = os.path.normpath(path)
             row = next((r for r in rows
                         if any(fnmatch.fnmatch(normal, p) for p in r["linked"])),
                        None)
+            if row is None and is_own(path, build_dir):
+                continue
             if row is None:
                 unknown.append(f"{normal} (in {binary})")
                 continue

@@ -126,6 +126,30 @@ python3 "$here/notices.py" check --build-dir build/linux-dist \
   --map build/linux-dist/devhost/devhost.map \
   --notices "$linux/THIRD-PARTY-NOTICES.txt"
 
+# The zip's library is, byte for byte, the one the windows tests loaded.
+python3 - "dist/$name-windows-x86.zip" "$name-windows-x86/VXE_Bevel_Emboss.CDX" \
+  build/windows/host/VXE_Bevel_Emboss.CDX <<'CHECK'
+import sys, zipfile
+archive, member, tested = sys.argv[1:]
+with zipfile.ZipFile(archive) as z, open(tested, "rb") as f:
+    if z.read(member) != f.read():
+        sys.exit(f"release: {member} in {archive} is not {tested}")
+CHECK
+
 echo "release $version:"
-(cd dist && ls -l "$name-windows-x86.zip" "$name-linux-x86_64.tar.gz" SHA256SUMS &&
-   cat SHA256SUMS)
+python3 - dist "$name-windows-x86.zip" "$name-linux-x86_64.tar.gz" <<'LIST'
+import os, sys, tarfile, zipfile
+folder, *archives = sys.argv[1:]
+for archive in archives:
+    path = os.path.join(folder, archive)
+    print(f"{path}  {os.path.getsize(path)} bytes")
+    if archive.endswith(".zip"):
+        with zipfile.ZipFile(path) as z:
+            members = [(i.filename, i.file_size) for i in z.infolist()]
+    else:
+        with tarfile.open(path) as t:
+            members = [(m.name, m.size) for m in t.getmembers() if m.isfile()]
+    for member, size in members:
+        print(f"  {size:>10}  {member}")
+LIST
+cat dist/SHA256SUMS

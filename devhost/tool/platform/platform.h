@@ -37,6 +37,14 @@ std::string DefaultPluginPath();
 // True when `stream` goes to a terminal (a person watching), false for a
 // file or a pipe.
 bool IsTerminal(std::FILE* stream);
+// Makes the terminal `stream` goes to take the escape sequences that redraw
+// a line in place (carriage return, erase to the end of the line); false
+// when it cannot, and the line is to be written as plain lines instead. A
+// POSIX terminal takes them as it is; a Windows console gets its
+// virtual-terminal mode turned on (ENABLE_VIRTUAL_TERMINAL_PROCESSING), and
+// its former mode back when devhost exits; a console too old for that mode
+// refuses it.
+bool EnableTerminalEscapes(std::FILE* stream);
 // The width of the terminal `stream` goes to, in columns (80 when it cannot
 // be told).
 size_t TerminalColumns(std::FILE* stream);

@@ -54,6 +54,8 @@ std::string DefaultPluginPath() {
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
+bool EnableTerminalEscapes(std::FILE* stream) { return IsTerminal(stream); }
+
 size_t TerminalColumns(std::FILE* stream) {
   winsize size{};
   if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {

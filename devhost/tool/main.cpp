@@ -11,7 +11,9 @@
 // The commands are the rows of the command table (commands/command.h); the
 // PNG commands are built with DEVHOST_PNG_COMMANDS. Exit codes: see
 // kExitCodesText.
+#include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "devhost/tool/cli/app.h"
@@ -24,6 +26,7 @@
 #include "devhost/tool/io/standard_streams.h"
 #include "devhost/tool/platform/heap.h"
 #include "devhost/tool/platform/platform.h"
+#include "devhost/tool/report/exit_codes.h"
 
 namespace {
 
@@ -58,5 +61,12 @@ int main(int argc, char** argv) {
   devhost::PrepareHeap();
   devhost::IgnoreBrokenPipes();
   devhost::RemoveTemporariesOnInterrupt();
-  return devhost::FinishStandardOutput(RunCommandLine(argc, argv));
+  try {
+    return devhost::FinishStandardOutput(RunCommandLine(argc, argv));
+  } catch (const std::bad_alloc&) {
+    // Too little memory to set up the command line itself, before any file
+    // is opened: one line, made without allocating.
+    std::fputs("devhost: not enough memory to start\n", stderr);
+    return int{devhost::kExitUsage};
+  }
 }

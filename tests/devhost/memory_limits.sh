@@ -49,7 +49,7 @@ for mb in 20 50 100 150 200 300 400 450 500 800; do
       ;;
     1 | 2)
       if [ -e out.png ] || [ "$lines" -ne 1 ] ||
-        ! grep -q '^devhost: large.png: .*\(not enough memory\|Not enough memory\)' stderr.txt; then
+        ! grep -q '^devhost: \(large.png: .*\(not enough memory\|Not enough memory\)\|not enough memory to start$\)' stderr.txt; then
         echo "at $mb MB: exit $status, but: $(cat stderr.txt)" >&2
         failures=$((failures + 1))
       fi

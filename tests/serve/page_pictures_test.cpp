@@ -57,9 +57,8 @@ std::string Text(const Bytes& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// The demo layer's PNG as the server hands it out is the layer it draws,
-// and the layer devhost composite is given.
-TEST_F(PagePicturesTest, DownloadIsTheCompositeCommandsFile) {
+// The demo layer's PNG as the server hands it out is the layer it draws.
+TEST_F(PagePicturesTest, HandsOutTheDemoLayersPng) {
   const Reply layer = Get("/api/layer.png");
   ASSERT_EQ(layer.status, 200);
   EXPECT_THAT(layer.headers, HasSubstr("Content-Type: image/png"));
@@ -70,8 +69,15 @@ TEST_F(PagePicturesTest, DownloadIsTheCompositeCommandsFile) {
       << why;
   EXPECT_EQ(devhost_test::Fnv1a64(decoded),
             devhost_test::Fnv1a64(devhost::MakeDemoLayer()));
-  ASSERT_TRUE(devhost_test::WriteFile(
-      folder_ / "layer.png", Bytes(layer.body.begin(), layer.body.end())));
+}
+
+// The same layer uploaded and given to devhost composite: the download is
+// the command's file, byte for byte.
+TEST_F(PagePicturesTest, DownloadIsTheCompositeCommandsFile) {
+  const Bytes png =
+      devhost_test::EncodeRgba8(devhost_test::FixtureLayer("blobs"));
+  ASSERT_THAT(Upload(png, "layer.png"), HasSubstr("\"width\":64"));
+  ASSERT_TRUE(devhost_test::WriteFile(folder_ / "layer.png", png));
 
   const struct {
     const char* request;

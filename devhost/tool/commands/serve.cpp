@@ -1,7 +1,9 @@
 // devhost serve [IN]: the effect live in a browser, drawn by the plug-in
 // through devhost's host session (serve/page_server.h).
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #else
 #include <pthread.h>

@@ -186,34 +186,6 @@ TEST_F(ServerLimitsTest, CountsChunkedBodiesAgainstTheLimit) {
   ExpectAnswering();
 }
 
-// An upload of exactly the largest size is read and judged as a PNG file;
-// one byte more is refused as too large, however it is framed.
-TEST_F(ServerLimitsTest, TakesAnUploadOfExactlyTheLargestSize) {
-  const size_t largest = devhost::kLargestUpload;
-  const struct {
-    std::string request;
-    int status;
-    const char* line;
-  } cases[] = {
-      {Request("POST", "/api/layer", host_, {"X-File-Name: big.png"},
-               std::string(largest, 'x')),
-       422, "devhost: big.png: not a PNG file"},
-      {Chunked("/api/layer", host_, largest, 'x'), 422,
-       "devhost: the dropped file: not a PNG file"},
-      {Request("POST", "/api/layer", host_, {"X-File-Name: big.png"},
-               std::string(largest + 1, 'x')),
-       413, "devhost: big.png: larger than 64 MB"},
-      {Chunked("/api/layer", host_, largest + 1, 'x'), 413,
-       "devhost: the dropped file: larger than 64 MB"},
-  };
-  for (const auto& c : cases) {
-    const Reply reply = Parse(Exchange(port_, c.request));
-    EXPECT_EQ(reply.status, c.status) << c.line;
-    EXPECT_THAT(reply.body, StartsWith(c.line));
-  }
-  ExpectAnswering();
-}
-
 TEST_F(ServerLimitsTest, CapsConnectionsClosingTheIdlestFirst) {
   // Idle connections past the caps make room for new ones: the request
   // after them is answered.
@@ -285,12 +257,40 @@ TEST_F(ServerLimitsTest, StopsWhileClientsAreSending) {
   served.wait();
 }
 
-// Slow and idle clients hold their sockets, and a normal request is still
-// answered at once: the server's deadlines and connections as devhost serve
-// has them.
-class StarvationTest : public serve_test::ServerTest {};
+// The server's deadlines and connections as devhost serve has them.
+class DefaultLimitsTest : public serve_test::ServerTest {};
 
-TEST_F(StarvationTest, AnswersWhileSlowAndIdleClientsHoldSockets) {
+// An upload of exactly the largest size is read and judged as a PNG file;
+// one byte more is refused as too large, however it is framed.
+TEST_F(DefaultLimitsTest, TakesAnUploadOfExactlyTheLargestSize) {
+  const size_t largest = devhost::kLargestUpload;
+  const struct {
+    std::string request;
+    int status;
+    const char* line;
+  } cases[] = {
+      {Request("POST", "/api/layer", host_, {"X-File-Name: big.png"},
+               std::string(largest, 'x')),
+       422, "devhost: big.png: not a PNG file"},
+      {Chunked("/api/layer", host_, largest, 'x'), 422,
+       "devhost: the dropped file: not a PNG file"},
+      {Request("POST", "/api/layer", host_, {"X-File-Name: big.png"},
+               std::string(largest + 1, 'x')),
+       413, "devhost: big.png: larger than 64 MB"},
+      {Chunked("/api/layer", host_, largest + 1, 'x'), 413,
+       "devhost: the dropped file: larger than 64 MB"},
+  };
+  for (const auto& c : cases) {
+    const Reply reply = Parse(Exchange(port_, c.request));
+    EXPECT_EQ(reply.status, c.status) << c.line;
+    EXPECT_THAT(reply.body, StartsWith(c.line));
+  }
+  ExpectAnswering();
+}
+
+// Slow and idle clients hold their sockets, and a normal request is still
+// answered at once.
+TEST_F(DefaultLimitsTest, AnswersWhileSlowAndIdleClientsHoldSockets) {
   std::atomic<bool> holding{true};
   std::vector<std::thread> slow;
   for (int i = 0; i < 8; ++i) {

@@ -11,11 +11,11 @@
 #include <boost/beast/http/write.hpp>
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <list>
-#include <new>
 #include <optional>
 #include <string_view>
+
+#include "devhost/tool/serve/http_message.h"
 
 namespace devhost {
 namespace {
@@ -32,68 +32,7 @@ using ErrorCode = boost::system::error_code;
 constexpr auto kDrainTime = std::chrono::seconds(1);
 constexpr size_t kDrainBytes = size_t{4} << 20;
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) {
-      return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string Seconds(std::chrono::milliseconds time) {
-  const auto tenths = time.count() / 100;
-  return std::to_string(tenths / 10) +
-         (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
-}
-
-// The route's answer; an escaped exception becomes a 500 (the handlers
-// turn their own failures into answers: this is the last line).
-HttpAnswer SafeAnswer(const AnswerFn& answer, const HttpRequest& request) {
-  try {
-    return answer(request);
-  } catch (const std::bad_alloc&) {
-    return LineAnswer(507, "devhost serve: not enough memory to answer");
-  } catch (const std::exception& e) {
-    return LineAnswer(500, std::string("devhost serve: ") + e.what());
-  } catch (...) {
-    return LineAnswer(500, "devhost serve: an unexpected failure");
-  }
-}
-
 }  // namespace
-
-std::string HttpRequest::Header(const std::string& name) const {
-  for (const auto& [key, value] : headers) {
-    if (SameName(key, name)) {
-      return value;
-    }
-  }
-  return "";
-}
-
-bool HttpRequest::HasHeader(const std::string& name) const {
-  for (const auto& header : headers) {
-    if (SameName(header.first, name)) {
-      return true;
-    }
-  }
-  return false;
-}
-
-HttpAnswer LineAnswer(int status, const std::string& line) {
-  HttpAnswer answer;
-  answer.status = status;
-  answer.type = "text/plain; charset=utf-8";
-  answer.body = line + "\n";
-  return answer;
-}
 
 class Connection;
 

@@ -17,7 +17,7 @@ mkdir -p "$build/findings" "$build/logs"
 declare -A options=(
   [fuzz_render]="-rss_limit_mb=2048"
   [fuzz_png]="-rss_limit_mb=1024 -malloc_limit_mb=512"
-  [fuzz_serve]="-rss_limit_mb=1024 -max_len=81920"
+  [fuzz_serve]="-rss_limit_mb=2048 -max_len=81920"
 )
 declare -A seeds=([fuzz_render]=fuzz/corpus/render [fuzz_png]=fuzz/corpus/png
                   [fuzz_serve]=fuzz/corpus/serve)

@@ -62,7 +62,9 @@ class PageServer {
   int Bind(int port);
   // Answers requests until Stop; returns after the last one.
   void Serve();
-  // Safe from any thread, and before Serve.
+  // Safe from any thread once Bind has returned, and before Serve (which
+  // then returns at once); Serve returns as soon as the renders in work
+  // are done, whatever the clients are sending.
   void Stop();
   // Global setdown and the accounts; the exit code.
   int Close();

@@ -53,6 +53,9 @@ def check(condition, what):
 
 
 def start_server(command, layer, cwd):
+    """Starts COMMAND (devhost's path, or a list of words) serve LAYER."""
+    if isinstance(command, str):
+        command = [command]
     server = subprocess.Popen(
         command + ["serve", layer, "--port", "0"], cwd=cwd,
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)

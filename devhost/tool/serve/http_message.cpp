@@ -22,8 +22,13 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::string Seconds(std::chrono::milliseconds time) {
   const auto tenths = time.count() / 100;
-  return std::to_string(tenths / 10) +
-         (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+  // Built by appending (a chain of string temporaries draws a false overlap
+  // warning from GCC 12 at -O3).
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) {
+    text.append(".").append(std::to_string(tenths % 10));
+  }
+  return text.append(" s");
 }
 
 HttpAnswer SafeAnswer(const AnswerFn& answer, const HttpRequest& request) {

@@ -5,7 +5,10 @@
 namespace devhost {
 
 bool IsOwnAuthority(std::string_view authority, int port) {
-  const std::string suffix = ":" + std::to_string(port);
+  // Built by appending (a chain of string temporaries draws a false overlap
+  // warning from GCC 12 at -O3).
+  std::string suffix = ":";
+  suffix.append(std::to_string(port));
   for (const std::string_view name : {"127.0.0.1", "localhost"}) {
     // The whole authority, never its end: attacker.localhost:PORT is
     // another name.

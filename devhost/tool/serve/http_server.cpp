@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <list>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -545,7 +546,15 @@ void HttpServer::Serve() {
   if (loop.acceptor.is_open()) {
     loop.Accept();
   }
-  loop.io.run();
+  // A handler that runs out of memory ends its own connection (its state
+  // goes with the handler); the loop goes on serving the others.
+  for (;;) {
+    try {
+      loop.io.run();
+      break;
+    } catch (const std::bad_alloc&) {
+    }
+  }
   // Stopped: the connections go with the loop's handlers; the workers
   // finish the answers they are drawing (nobody will read them).
   ErrorCode ignored;

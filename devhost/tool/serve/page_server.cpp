@@ -300,6 +300,9 @@ struct PageServer::State {
       return Content("image/png",
                      std::string(current->png.begin(), current->png.end()));
     });
+    // The server's render path: the upload and the drawing routes, with
+    // their two lanes. A page that draws in the browser needs none of them;
+    // they go together, from here to the end of the table.
     HttpRoute upload =
         Route("POST", "/api/layer",
               [this](const HttpRequest& r) { return Upload(r); });

@@ -5,6 +5,7 @@
 //   3  works, but never disposes of its global-state handle
 //   4  the real plug-in, whose render also takes a handle it never disposes
 //   5  the real plug-in, whose render also disposes a handle twice
+//   6  the real plug-in, whose render returns an error (13) after it
 // Modes 4 and 5 append each command's number to the file that
 // DEVHOST_FAKE_CALL_LOG names, when it is set, so that a test sees which
 // calls devhost made after the misuse.
@@ -15,8 +16,10 @@
 #define FAKE_LEAKS_HANDLE 3
 #define FAKE_RENDER_LEAKS 4
 #define FAKE_RENDER_DISPOSES_TWICE 5
+#define FAKE_RENDER_FAILS 6
 
-#if FAKE_MODE == FAKE_RENDER_LEAKS || FAKE_MODE == FAKE_RENDER_DISPOSES_TWICE
+#if FAKE_MODE == FAKE_RENDER_LEAKS || \
+    FAKE_MODE == FAKE_RENDER_DISPOSES_TWICE || FAKE_MODE == FAKE_RENDER_FAILS
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,7 +29,8 @@
 extern "C" __attribute__((visibility("default"))) HostError FakeMain(
     int32_t command, HostCallRecord* call, PluginReplyRecord* reply,
     ParamList params, LayerImage* output) {
-#if FAKE_MODE != FAKE_RENDER_LEAKS && FAKE_MODE != FAKE_RENDER_DISPOSES_TWICE
+#if FAKE_MODE != FAKE_RENDER_LEAKS && \
+    FAKE_MODE != FAKE_RENDER_DISPOSES_TWICE && FAKE_MODE != FAKE_RENDER_FAILS
   (void)params;
   (void)output;
 #endif
@@ -54,6 +58,9 @@ extern "C" __attribute__((visibility("default"))) HostError FakeMain(
     default:
       return kHostOk;
   }
+#elif FAKE_MODE == FAKE_RENDER_FAILS
+  const HostError error = PluginMain(command, call, reply, params, output);
+  return command == kCommandRender && error == kHostOk ? HostError(13) : error;
 #elif FAKE_MODE == FAKE_RENDER_LEAKS || FAKE_MODE == FAKE_RENDER_DISPOSES_TWICE
   if (const char* path = std::getenv("DEVHOST_FAKE_CALL_LOG")) {
     if (std::FILE* log = std::fopen(path, "a")) {

@@ -293,24 +293,32 @@ TEST_F(PagePicturesTest, RunsOneRenderAndKeepsFourWaiting) {
   EXPECT_EQ(drawn.load(), 5);
 }
 
-// A render that misuses the host's services is the plug-in's failure: the
-// server answers it with a 5xx and the line the command line prints.
+// A render that misuses the host's services, or that returns an error, is
+// the plug-in's failure, not the page's: the server answers it with a 5xx
+// and the line the command line prints.
 TEST(PageServerPluginFault, AnswersAPluginFailureAsTheServers) {
-  devhost::PageServer server(FAKE_RENDER_DISPOSES_TWICE_PATH);
-  ASSERT_EQ(server.Open(), 0);
-  server.UseDemoLayer("demo.png");
-  const int port = server.Bind(0);
-  ASSERT_GT(port, 0);
-  std::thread serving([&] { server.Serve(); });
-  const std::string host = "127.0.0.1:" + std::to_string(port);
-  const Reply reply =
-      Parse(Exchange(port, Request("POST", "/api/render", host, {}, "{}")));
-  server.Stop();
-  serving.join();
-  server.Close();
-  EXPECT_GE(reply.status, 500) << reply.body;
-  EXPECT_LT(reply.status, 600);
-  EXPECT_THAT(reply.body, StartsWith("devhost: "));
+  for (const char* plugin :
+       {FAKE_RENDER_DISPOSES_TWICE_PATH, FAKE_RENDER_FAILS_PATH}) {
+    devhost::PageServer server(plugin);
+    ASSERT_EQ(server.Open(), 0) << plugin;
+    server.UseDemoLayer("demo.png");
+    const int port = server.Bind(0);
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.Serve(); });
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    const Reply render =
+        Parse(Exchange(port, Request("POST", "/api/render", host, {}, "{}")));
+    const Reply download =
+        Parse(Exchange(port, Request("POST", "/api/download", host, {}, "{}")));
+    server.Stop();
+    serving.join();
+    server.Close();
+    for (const Reply& reply : {render, download}) {
+      EXPECT_GE(reply.status, 500) << plugin << ": " << reply.body;
+      EXPECT_LT(reply.status, 600);
+      EXPECT_THAT(reply.body, StartsWith("devhost: ")) << plugin;
+    }
+  }
 }
 
 }  // namespace

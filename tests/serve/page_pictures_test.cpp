@@ -164,8 +164,11 @@ TEST_F(PagePicturesTest, DownloadIsNeverADraft) {
 TEST(PageServerLayerFile, HandsOutTheNamedLayersFile) {
   const fs::path file =
       fs::temp_directory_path() / ("serve-named-" + std::to_string(getpid()));
-  const Bytes png =
-      devhost_test::EncodeRgba8(devhost_test::FixtureLayer("blobs"));
+  // With a text chunk after its header, which devhost reads past.
+  Bytes png = devhost_test::EncodeRgba8(devhost_test::FixtureLayer("blobs"));
+  const Bytes text = {0,   0, 0,   4,   't',  'E',  'X',  't',
+                      'a', 0, 'b', 'c', 0xB7, 0x6E, 0x7F, 0xE9};
+  png.insert(png.begin() + 33, text.begin(), text.end());
   ASSERT_TRUE(devhost_test::WriteFile(file, png));
   devhost::PageServer server(PLUGIN_PATH);
   ASSERT_EQ(server.Open(), 0);

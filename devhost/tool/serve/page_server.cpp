@@ -1,7 +1,9 @@
 #include "devhost/tool/serve/page_server.h"
 
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <string>
@@ -356,15 +358,25 @@ int PageServer::Open() {
 }
 
 int PageServer::UseLayerFile(const std::string& path) {
+  // Checked as the command line opens it (its messages), then read whole:
+  // /api/layer.png hands out the file as it is.
   PngSource source;
   std::string why;
   if (!OpenPng(path, &source, &why)) {
     ReportFailure(path.empty() ? "\"\"" : path, why);
     return kExitUsage;
   }
+  source = PngSource{};
   try {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+      ReportFailure(path, "cannot be read");
+      return kExitUsage;
+    }
     std::shared_ptr<const Layer> stored;
-    return state_->ReadLayer(path, std::move(source.chunks), &stored);
+    return state_->ReadLayer(path, std::move(file), &stored);
   } catch (const std::bad_alloc&) {
     ReportFailure(path, "not enough memory to read this layer");
     return kExitUsage;

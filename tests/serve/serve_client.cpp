@@ -43,7 +43,8 @@ std::string ReadToEnd(int sock, int seconds) {
   char buffer[65536];
   const auto end =
       std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
+  // At least one look, however short the time.
+  do {
     pollfd wanted{sock, POLLIN, 0};
     if (poll(&wanted, 1, 200) <= 0) {
       continue;
@@ -53,7 +54,7 @@ std::string ReadToEnd(int sock, int seconds) {
       break;
     }
     answer.append(buffer, size_t(n));
-  }
+  } while (std::chrono::steady_clock::now() < end);
   return answer;
 }
 

@@ -17,8 +17,8 @@ namespace serve_test {
 int Connect(int port);
 bool SendAll(int sock, const std::string& bytes);
 // Everything the server sends until it closes the connection (or
-// `seconds`: long enough for five renders of a large layer under the
-// thread sanitizer).
+// `seconds`, after one look at least: long enough for five renders of a large
+// layer under the thread sanitizer).
 std::string ReadToEnd(int sock, int seconds = 90);
 // True when the server has closed the connection within `seconds` (what it
 // sent meanwhile is dropped).

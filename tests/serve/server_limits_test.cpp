@@ -186,6 +186,28 @@ TEST_F(ServerLimitsTest, CountsChunkedBodiesAgainstTheLimit) {
   ExpectAnswering();
 }
 
+// A client that asks before it sends its body is told to go on, and the
+// body is then read as any other.
+TEST_F(ServerLimitsTest, TellsAClientThatAsksToSendItsBody) {
+  const int sock = Connect(port_);
+  ASSERT_GE(sock, 0);
+  const std::string body = R"({"settings":{"blur":2}})";
+  SendAll(sock, "POST /api/render HTTP/1.1\r\nHost: " + host_ +
+                    "\r\nExpect: 100-continue\r\nConnection: close\r\n"
+                    "Content-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n");
+  std::string told;
+  const auto end = Clock::now() + 3s;
+  while (told.find("\r\n\r\n") == std::string::npos && Clock::now() < end) {
+    told += ReadToEnd(sock, 0);
+  }
+  EXPECT_EQ(told, "HTTP/1.1 100 Continue\r\n\r\n");
+  SendAll(sock, body);
+  const Reply reply = Parse(ReadToEnd(sock, 10));
+  CloseSocket(sock);
+  EXPECT_EQ(reply.status, 200) << reply.body;
+}
+
 TEST_F(ServerLimitsTest, CapsConnectionsClosingTheIdlestFirst) {
   // Idle connections past the caps make room for new ones: the request
   // after them is answered.

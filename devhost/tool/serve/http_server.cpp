@@ -5,6 +5,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -231,10 +232,35 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (route_->lane >= 0 && route_->laneBeforeBody && !TakeLane()) {
         return;
       }
+      if (SameName(request_.Header("Expect"), "100-continue")) {
+        // The client waits for this before it sends the body (curl does, for
+        // a large one): the body is taken.
+        ContinueThenReadBody();
+        return;
+      }
       ReadBody();
       return;
     }
     Dispatch();
+  }
+
+  void ContinueThenReadBody() {
+    static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+    phase_ = Phase::kBody;
+    Arm(loop_.limits.write);
+    auto self = shared_from_this();
+    asio::async_write(socket_, asio::buffer(kContinue, sizeof(kContinue) - 1),
+                      [self](const ErrorCode& error, size_t) {
+                        if (self->phase_ == Phase::kClosed) {
+                          return;
+                        }
+                        if (error || self->timedOut_) {
+                          self->ReleaseLane();
+                          self->Close();
+                          return;
+                        }
+                        self->ReadBody();
+                      });
   }
 
   void ReadBody() {

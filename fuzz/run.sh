@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs both fuzz targets of the fuzz build at once for SECONDS each.
+# Runs the fuzz targets of the fuzz build at once for SECONDS each.
 #
 #   fuzz/run.sh SECONDS short   a fixed seed, a fresh working corpus beside
 #                               the committed seeds (what make test runs)
@@ -17,11 +17,14 @@ mkdir -p "$build/findings" "$build/logs"
 declare -A options=(
   [fuzz_render]="-rss_limit_mb=2048"
   [fuzz_png]="-rss_limit_mb=1024 -malloc_limit_mb=512"
+  [fuzz_serve]="-rss_limit_mb=2048 -max_len=81920"
 )
-declare -A seeds=([fuzz_render]=fuzz/corpus/render [fuzz_png]=fuzz/corpus/png)
+declare -A seeds=([fuzz_render]=fuzz/corpus/render [fuzz_png]=fuzz/corpus/png
+                  [fuzz_serve]=fuzz/corpus/serve)
+targets=(fuzz_render fuzz_png fuzz_serve)
 
 pids=()
-for target in fuzz_render fuzz_png; do
+for target in "${targets[@]}"; do
   corpus=$build/corpus/$target
   seed=()
   if [ "$mode" = short ]; then
@@ -39,11 +42,11 @@ done
 
 status=0
 i=0
-for target in fuzz_render fuzz_png; do
+for target in "${targets[@]}"; do
   if ! wait "${pids[$i]}"; then
     status=1
     echo "$target: a finding (see $build/logs/$target.log):" >&2
-    grep -E "ERROR|SUMMARY|fuzz_(render|png):" "$build/logs/$target.log" | head -5 >&2 || true
+    grep -E "ERROR|SUMMARY|fuzz_(render|png|serve):" "$build/logs/$target.log" | head -5 >&2 || true
   fi
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$target.log" | grep -o '[0-9]*$' || echo "?")
   cov=$(grep -o 'cov: [0-9]*' "$build/logs/$target.log" | tail -1 | grep -o '[0-9]*' || echo "?")

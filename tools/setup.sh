@@ -13,8 +13,9 @@ packages=(
   libspng-dev libcli11-dev pkg-config
   # devhost's captions: FreeType, and the face built into devhost.
   libfreetype-dev fonts-dejavu-core
-  # devhost serve: the HTTP library and JSON.
-  libcpp-httplib-dev nlohmann-json3-dev
+  # devhost serve: its HTTP server (Boost.Beast and Boost.Asio, header-only)
+  # and JSON.
+  libboost-dev nlohmann-json3-dev
 )
 if [ "${1:-all}" != native ]; then
   packages+=(

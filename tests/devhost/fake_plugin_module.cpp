@@ -12,6 +12,7 @@
 //      and every time when it is not set
 //   7  the real plug-in, whose global setdown fails once the library has
 //      rendered (its global state still disposed of)
+//   8  the real plug-in, whose render returns an error (13) after it
 // Modes 4 and 5 append each command's number to the file that
 // DEVHOST_FAKE_CALL_LOG names, when it is set, so that a test sees which
 // calls devhost made after the misuse.
@@ -24,8 +25,10 @@
 #define FAKE_RENDER_DISPOSES_TWICE 5
 #define FAKE_FIRST_RENDER_OUT_OF_MEMORY 6
 #define FAKE_SETDOWN_FAILS_AFTER_RENDER 7
+#define FAKE_RENDER_FAILS 8
 
-#if FAKE_MODE == FAKE_RENDER_LEAKS || FAKE_MODE == FAKE_RENDER_DISPOSES_TWICE
+#if FAKE_MODE == FAKE_RENDER_LEAKS || \
+    FAKE_MODE == FAKE_RENDER_DISPOSES_TWICE || FAKE_MODE == FAKE_RENDER_FAILS
 #include <cstdio>
 #include <cstdlib>
 
@@ -97,6 +100,9 @@ extern "C" __attribute__((visibility("default"))) HostError FakeMain(
     return 17;
   }
   return error;
+#elif FAKE_MODE == FAKE_RENDER_FAILS
+  const HostError error = PluginMain(command, call, reply, params, output);
+  return command == kCommandRender && error == kHostOk ? HostError(13) : error;
 #elif FAKE_MODE == FAKE_SETUP_FAILS
   if (command == kCommandGlobalSetup) {
     reply->flags |= kReplyShowMessage;

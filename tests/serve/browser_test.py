@@ -2,6 +2,12 @@
 """devhost serve in a real browser: headless Chromium driven by Selenium.
 
   browser_test.py DEVHOST WORK_DIR [SCREENSHOT.png]
+                  [--server-command "PROGRAM [ARGS...]"]
+
+With --server-command, the server is started as that command (split as a
+shell would) followed by `serve LAYER --port 0`, e.g. devhost.exe under
+wine, and stopped with SIGINT (wine turns it into the console's Ctrl-C; it
+passes no SIGTERM on to a Windows program); DEVHOST still runs the rest.
 
 Starts `devhost serve --port 0` on a layer, loads the page, and checks that
 its controls are what `devhost info --json` declares, that moving Blur (by
@@ -46,9 +52,12 @@ def check(condition, what):
         fail(what)
 
 
-def start_server(devhost, layer, cwd):
+def start_server(command, layer, cwd):
+    """Starts COMMAND (devhost's path, or a list of words) serve LAYER."""
+    if isinstance(command, str):
+        command = [command]
     server = subprocess.Popen(
-        [devhost, "serve", layer, "--port", "0"], cwd=cwd,
+        command + ["serve", layer, "--port", "0"], cwd=cwd,
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     line = server.stdout.readline().strip()
     check(line.startswith("serving http://127.0.0.1:") and line.endswith("/"),
@@ -191,9 +200,15 @@ def drop_file(driver, name, data):
 
 
 def main():
-    devhost = os.path.abspath(sys.argv[1])
-    work = os.path.abspath(sys.argv[2])
-    screenshot = sys.argv[3] if len(sys.argv) > 3 else None
+    args = sys.argv[1:]
+    server_command = None
+    if "--server-command" in args:
+        at = args.index("--server-command")
+        server_command = shlex.split(args[at + 1])
+        del args[at:at + 2]
+    devhost = os.path.abspath(args[0])
+    work = os.path.abspath(args[1])
+    screenshot = args[2] if len(args) > 2 else None
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     layers = os.path.join(work, "layers")
@@ -206,7 +221,7 @@ def main():
     info = json.loads(subprocess.run([devhost, "info", "--json"], check=True,
                                      capture_output=True, text=True).stdout)
 
-    server, address = start_server(devhost, layer, work)
+    server, address = start_server(server_command or [devhost], layer, work)
     profile = tempfile.mkdtemp(prefix="serve-browser-", dir=work)
     driver = None
     try:
@@ -328,12 +343,12 @@ def main():
     finally:
         if driver is not None:
             driver.quit()
-        server.send_signal(signal.SIGTERM)
+        server.send_signal(signal.SIGINT if server_command else signal.SIGTERM)
         try:
             code = server.wait(timeout=30)
         except subprocess.TimeoutExpired:
             server.kill()
-            fail("devhost serve did not stop on SIGTERM")
+            fail("devhost serve did not stop on the signal")
         errors = server.stderr.read()
     check(code == 0, "devhost serve ended with %d: %s" % (code, errors))
     check(errors == "", "devhost serve reported: " + errors)

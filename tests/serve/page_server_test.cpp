@@ -6,13 +6,9 @@
 // still answering), and the bounded render queue.
 #include "devhost/tool/serve/page_server.h"
 
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <spng.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -27,6 +23,7 @@
 #include "devhost/tool/serve/page_files.h"
 #include "tests/devhost/fixture_layers.h"
 #include "tests/devhost/png_fixture.h"
+#include "tests/serve/serve_client.h"
 
 namespace {
 
@@ -35,140 +32,23 @@ using devhost_test::Bytes;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-// --- A client of a few lines ------------------------------------------------
+using serve_test::Connect;
+using serve_test::Exchange;
+using serve_test::Parse;
+using serve_test::ReadToEnd;
+using serve_test::Reply;
+using serve_test::Request;
+using serve_test::SendAll;
 
-int Connect(int port) {
-  const int sock = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(uint16_t(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) !=
-      0) {
-    close(sock);
-    return -1;
-  }
-  return sock;
-}
-
-bool SendAll(int sock, const std::string& bytes) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n =
-        send(sock, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) {
-      return false;
-    }
-    sent += size_t(n);
-  }
-  return true;
-}
-
-// Everything the server sends until it closes the connection (or 20 s).
-std::string ReadToEnd(int sock) {
-  std::string answer;
-  char buffer[65536];
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < end) {
-    pollfd wanted{sock, POLLIN, 0};
-    if (poll(&wanted, 1, 200) <= 0) {
-      continue;
-    }
-    const ssize_t n = recv(sock, buffer, sizeof(buffer), 0);
-    if (n <= 0) {
-      break;
-    }
-    answer.append(buffer, size_t(n));
-  }
-  return answer;
-}
-
-// Sends the bytes on a connection of their own and returns the answer.
-std::string Exchange(int port, const std::string& bytes) {
-  const int sock = Connect(port);
-  if (sock < 0) {
-    return "(no connection)";
-  }
-  SendAll(sock, bytes);
-  std::string answer = ReadToEnd(sock);
-  close(sock);
-  return answer;
-}
-
-struct Reply {
-  int status = 0;  // 0: no answer
-  std::string headers;
-  std::string body;
-};
-
-Reply Parse(const std::string& answer) {
-  Reply reply;
-  if (answer.rfind("HTTP/1.1 ", 0) != 0 || answer.size() < 12) {
-    return reply;
-  }
-  reply.status = std::stoi(answer.substr(9, 3));
-  const size_t end = answer.find("\r\n\r\n");
-  reply.headers = answer.substr(0, end);
-  reply.body = end == std::string::npos ? "" : answer.substr(end + 4);
-  return reply;
-}
-
-std::string Request(const std::string& method, const std::string& path,
-                    const std::string& host,
-                    const std::vector<std::string>& headers = {},
-                    const std::string& body = {}) {
-  std::string text = method + " " + path + " HTTP/1.1\r\n";
-  if (!host.empty()) {
-    text += "Host: " + host + "\r\n";
-  }
-  for (const std::string& header : headers) {
-    text += header + "\r\n";
-  }
-  if (method == "POST") {
-    text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-  }
-  text += "Connection: close\r\n\r\n" + body;
-  return text;
-}
-
-// --- The server
-// ---------------------------------------------------------------
-
-class PageServerTest : public ::testing::Test {
+// Short deadlines, so that a request left unfinished is answered soon.
+class PageServerTest : public serve_test::ServerTest {
  protected:
-  void SetUp() override {
-    server_ = std::make_unique<devhost::PageServer>(PLUGIN_PATH);
-    ASSERT_EQ(server_->Open(), 0);
-    server_->UseDemoLayer("out/demo-layer.png");
-    port_ = server_->Bind(0);
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_->Serve(); });
-    host_ = "127.0.0.1:" + std::to_string(port_);
+  devhost::HttpLimits Limits() const override {
+    devhost::HttpLimits limits;
+    limits.head = std::chrono::seconds(1);
+    limits.body = std::chrono::seconds(1);
+    return limits;
   }
-  void TearDown() override {
-    server_->Stop();
-    thread_.join();
-    EXPECT_EQ(server_->Close(), 0);
-  }
-
-  Reply Get(const std::string& path) {
-    return Parse(Exchange(port_, Request("GET", path, host_)));
-  }
-  Reply Post(const std::string& path, const std::string& body,
-             const std::vector<std::string>& headers = {}) {
-    return Parse(Exchange(port_, Request("POST", path, host_, headers, body)));
-  }
-  // The server still answers a plain request as it should.
-  void ExpectAnswering() {
-    const Reply reply = Get("/api/layer");
-    EXPECT_EQ(reply.status, 200);
-    EXPECT_THAT(reply.body, HasSubstr("\"width\":480"));
-  }
-
-  std::unique_ptr<devhost::PageServer> server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::string host_;
 };
 
 TEST_F(PageServerTest, AnswersOnlyRequestsAddressedToItself) {
@@ -185,6 +65,10 @@ TEST_F(PageServerTest, AnswersOnlyRequestsAddressedToItself) {
       {"attacker.example:" + port, 403},
       {"127.0.0.1.attacker.example:" + port, 403},
       {"localhost:" + port + ".attacker.example", 403},
+      // Names that only end in the server's own.
+      {"attacker.localhost:" + port, 403},
+      {"evil-localhost:" + port, 403},
+      {"x127.0.0.1:" + port, 403},
       {"127.0.0.1:" + other, 403},
       {"127.0.0.1", 403},
       {"[::1]:" + port, 403},
@@ -213,6 +97,8 @@ TEST_F(PageServerTest, RefusesRequestsFromOtherSites) {
       {"Origin: null", 403},
       {"Origin: https://127.0.0.1:" + port, 403},
       {"Origin: http://127.0.0.1:" + port + ".attacker.example", 403},
+      {"Origin: http://attacker.localhost:" + port, 403},
+      {"Origin: http://evil-localhost:" + port, 403},
       {"Sec-Fetch-Site: cross-site", 403},
       {"Sec-Fetch-Site: same-site", 403},
       {"Sec-Fetch-Site: same-origin", 200},
@@ -293,17 +179,17 @@ TEST_F(PageServerTest, SurvivesMalformedRequests) {
     EXPECT_TRUE(answer.empty() || reply.status >= 400)
         << bytes.substr(0, 60) << " -> " << answer.substr(0, 80);
   }
-  // Odd but readable: the library skips a line without a colon and takes
-  // many short headers (each line is bounded, and the read times out).
+  // Many short header lines are refused as too many (server_limits_test
+  // bounds them exactly); a line without a colon is malformed.
   std::string many = "GET / HTTP/1.1\r\n" + host;
   for (int i = 0; i < 20000; ++i) {
     many += "X-" + std::to_string(i) + ": v\r\n";
   }
-  for (const std::string& bytes :
-       {many + "\r\n", "GET / HTTP/1.1\r\n" + host + "no colon here\r\n\r\n"}) {
-    const int status = Parse(Exchange(port_, bytes)).status;
-    EXPECT_TRUE(status == 200 || status == 400) << status;
-  }
+  EXPECT_EQ(Parse(Exchange(port_, many + "\r\n")).status, 431);
+  EXPECT_EQ(Parse(Exchange(port_, "GET / HTTP/1.1\r\n" + host +
+                                      "no colon here\r\n\r\n"))
+                .status,
+            400);
   ExpectAnswering();
 }
 

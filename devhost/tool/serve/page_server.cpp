@@ -1,154 +1,47 @@
 #include "devhost/tool/serve/page_server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
-#include <atomic>
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <map>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <new>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "devhost/tool/effect/layer_input.h"
 #include "devhost/tool/effect/session.h"
-#include "devhost/tool/effect/sides.h"
-#include "devhost/tool/image/alpha_source.h"
-#include "devhost/tool/image/blend.h"
-#include "devhost/tool/image/composite.h"
 #include "devhost/tool/image/demo_layer.h"
 #include "devhost/tool/image/limits.h"
-#include "devhost/tool/image/scale_layer.h"
-#include "devhost/tool/image/sheet_tile.h"
-#include "devhost/tool/image/tiles.h"
 #include "devhost/tool/io/png_codec.h"
 #include "devhost/tool/io/png_output.h"
-#include "devhost/tool/options/composite_options.h"
 #include "devhost/tool/options/declarations_json.h"
 #include "devhost/tool/options/effect_options.h"
-#include "devhost/tool/options/settings_json.h"
 #include "devhost/tool/report/exit_codes.h"
 #include "devhost/tool/report/report.h"
+#include "devhost/tool/serve/http_server.h"
+#include "devhost/tool/serve/layer_store.h"
 #include "devhost/tool/serve/page_files.h"
+#include "devhost/tool/serve/pictures.h"
+#include "devhost/tool/serve/request_guard.h"
 
 namespace devhost {
 namespace {
 
-using Json = nlohmann::json;
-using httplib::Request;
-using httplib::Response;
-
-// The layer the pictures are drawn from.
-struct Layer {
-  std::string name;  // as the page's command line names it
-  Image image;
-  uint64_t generation = 0;
-  bool opaque = false;  // no pixel transparent: the page warns as render does
-  // Reduced copies for drafts, by denominator; made and read only while the
-  // session is held.
-  std::map<uint32_t, Image> drafts;
-};
-
 constexpr char kUploadTooLarge[] =
     "larger than 64 MB; devhost serve takes layers up to that size";
 
-// A draft is reduced until it has at most this many pixels.
-constexpr uint64_t kDraftPixels = 600000;
-
-// The denominator of a draft of a layer this size (1: no reduction).
-uint32_t DraftDenominator(const Image& layer) {
-  uint32_t denominator = 1;
-  while (denominator < 16 && uint64_t(layer.width) * uint64_t(layer.height) /
-                                     (uint64_t(denominator) * denominator) >
-                                 kDraftPixels) {
-    denominator *= 2;
-  }
-  return denominator;
-}
-
-enum class View { kComposite, kHighlight, kShadow, kSideBySide, kLayer };
-
-bool ParseView(const std::string& word, View* view) {
-  static const std::pair<const char*, View> kViews[] = {
-      {"composite", View::kComposite}, {"highlight", View::kHighlight},
-      {"shadow", View::kShadow},       {"side-by-side", View::kSideBySide},
-      {"layer", View::kLayer},
-  };
-  for (const auto& [name, value] : kViews) {
-    if (word == name) {
-      *view = value;
-      return true;
-    }
-  }
-  return false;
-}
-
-// What the page asks for.
-struct PictureRequest {
-  SettingsOptionText settings;
-  View view = View::kComposite;
-  bool draft = false;
-};
-
-bool ParsePictureRequest(const std::string& body, PictureRequest* request,
-                         std::string* why) {
-  const Json json = Json::parse(body, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) {
-    *why = "the request is not a JSON object";
-    return false;
-  }
-  if (json.contains("settings") &&
-      !ParseSettingsJson(json["settings"].dump(), &request->settings, why)) {
-    return false;
-  }
-  if (json.contains("view")) {
-    if (!json["view"].is_string() ||
-        !ParseView(json["view"].get<std::string>(), &request->view)) {
-      *why = "view: choose composite, highlight, shadow, side-by-side or layer";
-      return false;
-    }
-  }
-  if (json.contains("draft")) {
-    if (!json["draft"].is_boolean()) {
-      *why = "draft: give true or false";
-      return false;
-    }
-    request->draft = json["draft"].get<bool>();
-  }
-  return true;
-}
-
-// A picture and where the layer lies in it.
-struct Picture {
-  Image image;
-  int32_t layerX = 0;
-  int32_t layerY = 0;
-  Ratio reduced;            // the draft's reduction (1/1 for a full render)
-  double milliseconds = 0;  // the two renders and the composition
-  PngNotes notes;           // what devhost composite writes with it
-};
-
-// The image over mid grey, as the side-by-side row shows each side.
-Image OverGrey(const Image& side) {
-  Image tile = BackgroundImage(side.width, side.height,
-                               Background{Background::kColor, kMidGrey});
-  BlendOver(side, 0, 0, BlendMode::kNormal, 100, &tile);
-  return tile;
-}
+// The lanes of work, answered on the server's workers.
+enum Lane : int { kRenderLane, kUploadLane };
 
 // Keeps the reports made meanwhile on this thread; the first is the answer.
 class Reports {
  public:
   Reports() : capture_(&lines_) {}
   std::string First() const {
-    return lines_.empty() ? "devhost: the render failed" : lines_.front();
+    return lines_.empty() ? "devhost serve: the request failed"
+                          : lines_.front();
   }
 
  private:
@@ -156,33 +49,36 @@ class Reports {
   ReportCapture capture_;
 };
 
-void Answer(Response& res, int status, const std::string& line) {
-  res.status = status;
-  res.set_content(line + "\n", "text/plain; charset=utf-8");
-}
+// The status of a command's exit code: the client's input is refused as
+// unprocessable; the plug-in's failure or fault is the server's, not the
+// client's.
+int StatusFor(int code) { return code == kExitUsage ? 422 : 500; }
 
-// An HTTP status for an exit code.
-int StatusFor(int code) {
-  return code == kExitUsage ? 422 : code == kExitPluginError ? 422 : 500;
-}
-
-// Counts the requests in a queue while they are in it; Full when the queue
-// already holds `most`.
-class QueueSlot {
- public:
-  QueueSlot(std::atomic<int>& count, int most) : count_(count) {
-    full_ = count_.fetch_add(1) >= most;
+// The one wrapper round the answers that run the plug-in or read a file:
+// `work` answers through *answer and returns an exit code; a failure's
+// first report becomes the answer, with the status of its code, and
+// running out of memory is answered as such, naming `subject`.
+HttpAnswer Answered(const std::string& subject,
+                    const std::function<int(HttpAnswer*)>& work) {
+  Reports reports;
+  HttpAnswer answer;
+  int code = kExitUsage;
+  try {
+    code = work(&answer);
+  } catch (const std::bad_alloc&) {
+    return LineAnswer(507,
+                      "devhost: " + (subject.empty() ? "" : subject + ": ") +
+                          "not enough memory for this layer");
   }
-  ~QueueSlot() { count_.fetch_sub(1); }
-  bool Full() const { return full_; }
-
- private:
-  std::atomic<int>& count_;
-  bool full_;
-};
+  if (code != kExitDone) {
+    return LineAnswer(StatusFor(code), reports.First());
+  }
+  return answer;
+}
 
 // "%41" and "+" as a name in a header: decoded, then cut to its last part
-// and to a length a line can show. It names the layer and is never opened.
+// (after a '/' or a '\', whichever system the name comes from) and to a
+// length a line can show. It names the layer and is never opened.
 std::string ShownName(const std::string& encoded) {
   std::string name;
   for (size_t i = 0; i < encoded.size(); ++i) {
@@ -208,351 +104,43 @@ std::string ShownName(const std::string& encoded) {
   return name.empty() ? "the dropped file" : name;
 }
 
+HttpRoute Route(std::string method, std::string path, AnswerFn answer) {
+  HttpRoute route;
+  route.method = std::move(method);
+  route.path = std::move(path);
+  route.answer = std::move(answer);
+  return route;
+}
+
+HttpAnswer Content(std::string type, std::string body) {
+  HttpAnswer answer;
+  answer.type = std::move(type);
+  answer.body = std::move(body);
+  answer.headers.emplace_back("Cache-Control", "no-store");
+  return answer;
+}
+
 }  // namespace
 
 struct PageServer::State {
-  explicit State(std::string path) : host(std::move(path)) {}
+  State(std::string path, HttpLimits limitsIn)
+      : host(std::move(path)), limits(limitsIn) {}
 
   EffectSession host;
-  httplib::Server server;
-  int port = -1;
-  std::atomic<bool> stopRequested{false};
-  std::atomic<bool> serving{false};
-  std::atomic<bool> served{false};
-
-  std::mutex layerMutex;  // guards `layer` (the pointer)
-  std::shared_ptr<Layer> layer;
-  uint64_t generations = 0;
-
+  HttpLimits limits;
+  LayerStore layers;
   // One render at a time: the session is the plug-in's one instance.
   std::mutex session;
-  std::atomic<int> waiting{0};
-  std::atomic<int> uploads{0};
+  std::unique_ptr<HttpServer> server;
+  int port = -1;
 
-  std::shared_ptr<Layer> CurrentLayer() {
-    std::lock_guard<std::mutex> lock(layerMutex);
-    return layer;
-  }
-  void SetLayer(std::string name, Image image) {
-    auto next = std::make_shared<Layer>();
-    next->name = std::move(name);
-    next->image = std::move(image);
-    next->opaque = !HasTransparency(next->image);
-    std::lock_guard<std::mutex> lock(layerMutex);
-    next->generation = ++generations;
-    layer = std::move(next);
-  }
-
-  std::string LayerJson(const Layer& current) const {
-    Json json;
-    json["name"] = current.name;
-    json["width"] = current.image.width;
-    json["height"] = current.image.height;
-    json["generation"] = current.generation;
-    json["opaque"] = current.opaque;
-    if (current.opaque) {
-      json["warning"] = std::string(kOpaqueLayerWarning);
-    }
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-  }
-
-  bool Ours(const std::string& authority) const {
-    // Built by appending (a chain of string temporaries draws a false
-    // overlap warning from GCC 12 at -O3).
-    std::string suffix = ":";
-    suffix.append(std::to_string(port));
-    std::string numeric = "127.0.0.1";
-    numeric.append(suffix);
-    std::string named = "localhost";
-    named.append(suffix);
-    return authority == numeric || authority == named;
-  }
-
-  // The request comes from this server's own page, or from no page.
-  httplib::Server::HandlerResponse Check(const Request& req, Response& res) {
-    const std::string addressed = req.get_header_value("Host");
-    if (!Ours(addressed)) {
-      Answer(res, 403,
-             "devhost serve: refused: the request is addressed to \"" +
-                 Printable(addressed.substr(0, 100)) +
-                 "\", not to this server; open http://127.0.0.1:" +
-                 std::to_string(port) + "/");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.has_header("Origin")) {
-      const std::string origin = req.get_header_value("Origin");
-      if (origin.rfind("http://", 0) != 0 || !Ours(origin.substr(7))) {
-        Answer(res, 403,
-               "devhost serve: refused: a request from another site (" +
-                   Printable(origin.substr(0, 100)) + ")");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    const std::string site = req.get_header_value("Sec-Fetch-Site");
-    if (site == "cross-site" || site == "same-site") {
-      Answer(res, 403, "devhost serve: refused: a request from another site");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    // A body past its limit is refused before any of it is read.
-    const unsigned long long length = std::strtoull(
-        req.get_header_value("Content-Length").c_str(), nullptr, 10);
-    if (req.path == "/api/layer" && length > kLargestUpload) {
-      Answer(res, 413,
-             "devhost: " + ShownName(req.get_header_value("X-File-Name")) +
-                 ": " + kUploadTooLarge);
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (req.method == "POST" && req.path != "/api/layer" &&
-        length > kLargestSettingsBody) {
-      Answer(res, 413, "devhost serve: the request is too large");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  }
-
-  // Draws what `request` asks for; the session must be held. kExitDone, or
-  // an exit code after its report.
-  int Draw(const PictureRequest& request, Layer& current, Picture* picture) {
-    const auto start = std::chrono::steady_clock::now();
-    ParsedEffectOptions parsed;
-    std::string why;
-    if (!ParseEffectOptions(request.settings.effect, &parsed, &why)) {
-      ReportFailure("", why);
-      return kExitUsage;
-    }
-    CompositeSettings composite;
-    if (!ParseCompositeOptions(request.settings.composite, &composite, &why)) {
-      ReportFailure("", why);
-      return kExitUsage;
-    }
-    EffectSettings settings;
-    if (!ApplyEffectOptions(host.Declared(), parsed, &settings, &why)) {
-      ReportFailure("", why);
-      return kExitUsage;
-    }
-    const Image* source = &current.image;
-    Image scaled;
-    if (parsed.scaled) {
-      scaled = ScaleLayer(current.image, parsed.scale);
-      source = &scaled;
-    } else if (request.draft && settings.downsampleX.numerator == 1 &&
-               settings.downsampleX.denominator == 1 &&
-               settings.downsampleY.numerator == 1 &&
-               settings.downsampleY.denominator == 1) {
-      const uint32_t denominator = DraftDenominator(current.image);
-      if (denominator > 1) {
-        const Ratio ratio{1, denominator};
-        Image& draft = current.drafts[denominator];
-        if (draft.width == 0) {
-          draft = ScaleLayer(current.image, ratio);
-        }
-        source = &draft;
-        settings.downsampleX = ratio;
-        settings.downsampleY = ratio;
-        picture->reduced = ratio;
-      }
-    }
-    if (const int code = host.CheckFrame(source->width, source->height,
-                                         settings, current.name);
-        code != kExitDone) {
-      return code;
-    }
-    CompositeParts parts;
-    if (const int code = RenderComposite(host, *source, settings, composite,
-                                         current.name, &parts);
-        code != kExitDone) {
-      return code;
-    }
-    picture->layerX = parts.layerX;
-    picture->layerY = parts.layerY;
-    switch (request.view) {
-      case View::kHighlight:
-        picture->image = OverGrey(parts.highlight);
-        break;
-      case View::kShadow:
-        picture->image = OverGrey(parts.shadow);
-        break;
-      case View::kSideBySide: {
-        // The captioned row, as composite --side-by-side writes it.
-        SheetLayout row;
-        const TileFrame frame{parts.composite.width, parts.composite.height,
-                              parts.layerX, parts.layerY};
-        if (!PlanSideBySide(
-                frame, PictureLimits{kLargestLayerSide, kLargestLayerPixels},
-                &row, &why) ||
-            !SideBySide(*source, parts, composite, row, &picture->image,
-                        &why)) {
-          ReportFailure(current.name, "a side-by-side row of " + why);
-          return kExitUsage;
-        }
-        break;
-      }
-      case View::kLayer:
-        picture->image =
-            BackgroundImage(parts.composite.width, parts.composite.height,
-                            composite.background);
-        BlendOver(*source, parts.layerX, parts.layerY, BlendMode::kNormal, 100,
-                  &picture->image);
-        break;
-      case View::kComposite:
-        picture->image = std::move(parts.composite);
-        break;
-    }
-    picture->notes = NotesFor(parts.layerX, parts.layerY,
-                              SettingsText(host.Declared(), settings, false) +
-                                  " " + CompositeText(composite));
-    if (request.view == View::kSideBySide) {
-      picture->notes.texts.emplace_back(
-          "Tiles", "layer | highlight | shadow | composite, each " +
-                       SizeText(parts.shadow) + ", " +
-                       std::to_string(kTileGap) + " pixels apart");
-    }
-    picture->milliseconds = std::chrono::duration<double, std::milli>(
-                                std::chrono::steady_clock::now() - start)
-                                .count();
-    return kExitDone;
-  }
-
-  // A picture for `body`, or an answer saying why not. The session is held
-  // only while it is drawn: the answer is sent after.
-  bool Prepare(const Request& req, Response& res, bool forDownload,
-               Picture* picture) {
-    PictureRequest request;
-    std::string why;
-    if (!ParsePictureRequest(req.body, &request, &why)) {
-      Answer(res, 400, "devhost serve: " + why);
-      return false;
-    }
-    if (forDownload) {
-      request.draft = false;
-      if (request.view != View::kSideBySide) {
-        request.view = View::kComposite;
-      }
-    }
-    QueueSlot slot(waiting, kMostWaitingRenders + 1);
-    if (slot.Full()) {
-      Answer(res, 503, "devhost serve: busy: too many renders waiting");
-      return false;
-    }
-    const std::shared_ptr<Layer> current = CurrentLayer();
-    Reports reports;
-    int code = kExitDone;
-    try {
-      std::lock_guard<std::mutex> lock(session);
-      code = Draw(request, *current, picture);
-    } catch (const std::bad_alloc&) {
-      ReportFailure(current->name, "not enough memory to render this layer");
-      code = kExitUsage;
-    }
-    if (code != kExitDone) {
-      Answer(res, code == kExitUsage ? 422 : StatusFor(code), reports.First());
-      return false;
-    }
-    res.set_header("X-Layer-Generation", std::to_string(current->generation));
-    return true;
-  }
-
-  void Render(const Request& req, Response& res) {
-    Picture picture;
-    if (!Prepare(req, res, false, &picture)) {
-      return;
-    }
-    const Image& image = picture.image;
-    std::string bytes;
-    try {
-      bytes.resize(image.pixels.size() * 4);
-    } catch (const std::bad_alloc&) {
-      Answer(res, 507, "devhost: not enough memory to send the picture");
-      return;
-    }
-    char* out = bytes.data();
-    for (const Pixel8& pixel : image.pixels) {
-      out[0] = char(pixel.red);
-      out[1] = char(pixel.green);
-      out[2] = char(pixel.blue);
-      out[3] = char(pixel.alpha);
-      out += 4;
-    }
-    res.set_header("X-Width", std::to_string(image.width));
-    res.set_header("X-Height", std::to_string(image.height));
-    res.set_header("X-Layer-X", std::to_string(picture.layerX));
-    res.set_header("X-Layer-Y", std::to_string(picture.layerY));
-    res.set_header("X-Reduced",
-                   std::to_string(picture.reduced.numerator) + "/" +
-                       std::to_string(picture.reduced.denominator));
-    res.set_header("X-Render-Milliseconds",
-                   std::to_string(picture.milliseconds));
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(std::move(bytes), "application/octet-stream");
-  }
-
-  void Download(const Request& req, Response& res) {
-    Picture picture;
-    if (!Prepare(req, res, true, &picture)) {
-      return;
-    }
-    std::string why;
-    std::vector<unsigned char> file;
-    try {
-      file = EncodeForWriting(picture.image, picture.notes, &why);
-    } catch (const std::bad_alloc&) {
-      why = "not enough memory to encode the picture";
-    }
-    if (file.empty()) {
-      Answer(res, 507, "devhost: " + why);
-      return;
-    }
-    res.set_header("Content-Disposition", "attachment; filename=\"bevel.png\"");
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(std::string(file.begin(), file.end()), "image/png");
-  }
-
-  void Upload(const Request& req, Response& res,
-              const httplib::ContentReader& reader) {
-    const std::string name = ShownName(req.get_header_value("X-File-Name"));
-    QueueSlot slot(uploads, 2);
-    if (slot.Full()) {
-      Answer(res, 503, "devhost serve: busy: another layer is being read");
-      return;
-    }
-    std::vector<unsigned char> bytes;
-    bool tooLarge = false;
-    try {
-      reader([&](const char* data, size_t size) {
-        if (bytes.size() + size > kLargestUpload) {
-          tooLarge = true;
-          return false;
-        }
-        bytes.insert(bytes.end(), data, data + size);
-        return true;
-      });
-    } catch (const std::bad_alloc&) {
-      Answer(res, 507, "devhost: " + name + ": not enough memory to read it");
-      return;
-    }
-    if (tooLarge) {
-      Answer(res, 413, "devhost: " + name + ": " + kUploadTooLarge);
-      return;
-    }
-    Reports reports;
-    int code = kExitUsage;
-    try {
-      code = ReadLayer(name, std::move(bytes));
-    } catch (const std::bad_alloc&) {
-      ReportFailure(name, "not enough memory to read this layer");
-      code = kExitUsage;
-    }
-    if (code != kExitDone) {
-      Answer(res, StatusFor(code), reports.First());
-      return;
-    }
-    res.set_content(LayerJson(*CurrentLayer()), "application/json");
-  }
-
-  // The layer from a PNG file's bytes, checked as the command line checks a
-  // file: its header and chunks first, the pixel limits, the output frame
-  // setup asks for, then decoded.
-  int ReadLayer(const std::string& name, std::vector<unsigned char> bytes) {
+  // The layer from a PNG file's bytes, checked as the command line checks
+  // a file: its header and chunks first, the pixel limits, the output frame
+  // setup asks for, then decoded. kExitDone with the stored layer in
+  // *stored, or an exit code after its report.
+  int ReadLayer(const std::string& name, std::vector<unsigned char> bytes,
+                std::shared_ptr<const Layer>* stored) {
+    std::vector<unsigned char> file = bytes;
     PngSource source;
     std::string why;
     if (!OpenPngBytes(std::move(bytes), kLargestLayerPixels, &source, &why)) {
@@ -580,71 +168,185 @@ struct PageServer::State {
       ReportFailure(name, why);
       return kExitUsage;
     }
-    SetLayer(name, std::move(image));
+    *stored = layers.Put(name, std::move(image), std::move(file));
     return kExitDone;
   }
 
-  void Routes() {
-    server.set_pre_routing_handler(
-        [this](const Request& req, Response& res) { return Check(req, res); });
+  // The picture asked for, drawn while the session is held.
+  int Prepare(PictureRequest asked, bool forDownload, Picture* picture,
+              uint64_t* generation) {
+    if (forDownload) {
+      // The file is the command's: never a draft, and a side alone is
+      // written as the composite.
+      asked.draft = false;
+      if (asked.view != View::kSideBySide) {
+        asked.view = View::kComposite;
+      }
+    }
+    const std::shared_ptr<Layer> current = layers.Current();
+    *generation = current->generation;
+    std::lock_guard<std::mutex> lock(session);
+    return DrawPicture(host, asked, *current, picture);
+  }
+
+  HttpAnswer Render(const HttpRequest& request) {
+    PictureRequest asked;
+    std::string why;
+    if (!ParsePictureRequest(request.body, &asked, &why)) {
+      return LineAnswer(400, "devhost serve: " + why);
+    }
+    return Answered("", [&](HttpAnswer* answer) {
+      Picture picture;
+      uint64_t generation = 0;
+      if (const int code = Prepare(asked, false, &picture, &generation);
+          code != kExitDone) {
+        return code;
+      }
+      const Image& image = picture.image;
+      std::string bytes(image.pixels.size() * 4, '\0');
+      char* out = bytes.data();
+      for (const Pixel8& pixel : image.pixels) {
+        out[0] = char(pixel.red);
+        out[1] = char(pixel.green);
+        out[2] = char(pixel.blue);
+        out[3] = char(pixel.alpha);
+        out += 4;
+      }
+      *answer = Content("application/octet-stream", std::move(bytes));
+      answer->headers.insert(
+          answer->headers.end(),
+          {{"X-Width", std::to_string(image.width)},
+           {"X-Height", std::to_string(image.height)},
+           {"X-Layer-X", std::to_string(picture.layerX)},
+           {"X-Layer-Y", std::to_string(picture.layerY)},
+           {"X-Reduced", std::to_string(picture.reduced.numerator) + "/" +
+                             std::to_string(picture.reduced.denominator)},
+           {"X-Render-Milliseconds", std::to_string(picture.milliseconds)},
+           {"X-Layer-Generation", std::to_string(generation)}});
+      return int(kExitDone);
+    });
+  }
+
+  HttpAnswer Download(const HttpRequest& request) {
+    PictureRequest asked;
+    std::string why;
+    if (!ParsePictureRequest(request.body, &asked, &why)) {
+      return LineAnswer(400, "devhost serve: " + why);
+    }
+    return Answered("", [&](HttpAnswer* answer) {
+      Picture picture;
+      uint64_t generation = 0;
+      if (const int code = Prepare(asked, true, &picture, &generation);
+          code != kExitDone) {
+        return code;
+      }
+      std::string failure;
+      const std::vector<unsigned char> file =
+          EncodeForWriting(picture.image, picture.notes, &failure);
+      if (file.empty()) {
+        ReportFailure("", failure);
+        return int(kExitUsage);
+      }
+      *answer = Content("image/png", std::string(file.begin(), file.end()));
+      answer->headers.emplace_back("Content-Disposition",
+                                   "attachment; filename=\"bevel.png\"");
+      answer->headers.emplace_back("X-Layer-Generation",
+                                   std::to_string(generation));
+      return int(kExitDone);
+    });
+  }
+
+  HttpAnswer Upload(const HttpRequest& request) {
+    const std::string name = ShownName(request.Header("X-File-Name"));
+    return Answered(name, [&](HttpAnswer* answer) {
+      std::shared_ptr<const Layer> stored;
+      const int code = ReadLayer(
+          name,
+          std::vector<unsigned char>(request.body.begin(), request.body.end()),
+          &stored);
+      if (code == kExitDone) {
+        *answer = Content("application/json", LayerJson(*stored));
+      }
+      return code;
+    });
+  }
+
+  // The table of routes: the page's files, what it asks about, and the
+  // work that draws.
+  std::vector<HttpRoute> Routes() {
+    std::vector<HttpRoute> routes;
     for (size_t i = 0; i < kPageFileCount; ++i) {
       const PageFile& file = kPageFiles[i];
-      std::string path = "/";
+      HttpRoute route = Route("GET", "/", nullptr);
       if (std::string_view(file.name) != "index.html") {
-        path.append(file.name);
+        route.path.append(file.name);
       }
-      server.Get(path, [&file](const Request&, Response& res) {
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(reinterpret_cast<const char*>(file.bytes), file.size,
-                        file.type);
-      });
+      route.answer = [&file](const HttpRequest&) {
+        return Content(
+            file.type,
+            std::string(reinterpret_cast<const char*>(file.bytes), file.size));
+      };
+      routes.push_back(std::move(route));
     }
-    server.Get("/api/info", [this](const Request&, Response& res) {
-      res.set_content(DeclarationsJson(host.Declared()), "application/json");
+    const auto get = [&](const char* path, AnswerFn answer) {
+      routes.push_back(Route("GET", path, std::move(answer)));
+    };
+    get("/api/info", [this](const HttpRequest&) {
+      return Content("application/json", DeclarationsJson(host.Declared()));
     });
-    server.Get("/api/layer", [this](const Request&, Response& res) {
-      res.set_content(LayerJson(*CurrentLayer()), "application/json");
+    get("/api/layer", [this](const HttpRequest&) {
+      return Content("application/json", LayerJson(*layers.Current()));
     });
-    server.Post("/api/layer", [this](const Request& req, Response& res,
-                                     const httplib::ContentReader& reader) {
-      Upload(req, res, reader);
+    get("/api/layer.png", [this](const HttpRequest&) {
+      const std::shared_ptr<Layer> current = layers.Current();
+      return Content("image/png",
+                     std::string(current->png.begin(), current->png.end()));
     });
-    server.Post("/api/render", [this](const Request& req, Response& res) {
-      Render(req, res);
-    });
-    server.Post("/api/download", [this](const Request& req, Response& res) {
-      Download(req, res);
-    });
-    server.set_error_handler([](const Request&, Response& res) {
-      if (res.body.empty()) {
-        Answer(res, res.status,
-               "devhost serve: " + std::to_string(res.status) +
-                   (res.status == 404   ? " no such page"
-                    : res.status == 413 ? " the request is too large"
-                                        : " the request was refused"));
-      }
-    });
-    server.set_exception_handler(
-        [](const Request&, Response& res, std::exception_ptr error) {
-          std::string what = "an unexpected failure";
-          try {
-            std::rethrow_exception(error);
-          } catch (const std::bad_alloc&) {
-            what = "not enough memory";
-          } catch (const std::exception& e) {
-            what = e.what();
-          } catch (...) {
-          }
-          Answer(res, 500, "devhost serve: " + what);
-        });
+    // The server's render path: the upload and the drawing routes, with
+    // their two lanes. A page that draws in the browser needs none of them;
+    // they go together, from here to the end of the table.
+    HttpRoute upload =
+        Route("POST", "/api/layer",
+              [this](const HttpRequest& r) { return Upload(r); });
+    upload.largestBody = kLargestUpload;
+    upload.lane = kUploadLane;
+    upload.laneBeforeBody = true;
+    upload.tooLarge = [](const HttpRequest& r) {
+      return LineAnswer(413, "devhost: " + ShownName(r.Header("X-File-Name")) +
+                                 ": " + kUploadTooLarge);
+    };
+    routes.push_back(std::move(upload));
+    // The drawing routes, whose settings bodies are small: their place in
+    // the lane is taken once the body is in.
+    for (auto [path, download] :
+         {std::pair{"/api/render", false}, std::pair{"/api/download", true}}) {
+      HttpRoute route = Route(
+          "POST", path, [this, download = download](const HttpRequest& r) {
+            return download ? Download(r) : Render(r);
+          });
+      route.largestBody = kLargestSettingsBody;
+      route.lane = kRenderLane;
+      routes.push_back(std::move(route));
+    }
+    return routes;
+  }
+
+  static std::vector<HttpLane> Lanes() {
+    std::vector<HttpLane> lanes(2);
+    lanes[kRenderLane] = {1 + kMostWaitingRenders,
+                          "devhost serve: busy: too many renders waiting"};
+    lanes[kUploadLane] = {2,
+                          "devhost serve: busy: another layer is being read"};
+    return lanes;
   }
 };
 
-PageServer::PageServer(std::string pluginPath)
-    : state_(std::make_unique<State>(std::move(pluginPath))) {}
+PageServer::PageServer(std::string pluginPath, HttpLimits limits)
+    : state_(std::make_unique<State>(std::move(pluginPath), limits)) {}
 
 PageServer::~PageServer() {
   Stop();
+  state_->server.reset();
   Close();
 }
 
@@ -656,14 +358,25 @@ int PageServer::Open() {
 }
 
 int PageServer::UseLayerFile(const std::string& path) {
+  // Checked as the command line opens it (its messages), then read whole:
+  // /api/layer.png hands out the file as it is.
   PngSource source;
   std::string why;
   if (!OpenPng(path, &source, &why)) {
     ReportFailure(path.empty() ? "\"\"" : path, why);
     return kExitUsage;
   }
+  source = PngSource{};
   try {
-    return state_->ReadLayer(path, std::move(source.chunks));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+      ReportFailure(path, "cannot be read");
+      return kExitUsage;
+    }
+    std::shared_ptr<const Layer> stored;
+    return state_->ReadLayer(path, std::move(file), &stored);
   } catch (const std::bad_alloc&) {
     ReportFailure(path, "not enough memory to read this layer");
     return kExitUsage;
@@ -671,33 +384,31 @@ int PageServer::UseLayerFile(const std::string& path) {
 }
 
 void PageServer::UseDemoLayer(const std::string& shownAs) {
-  state_->SetLayer(shownAs, MakeDemoLayer());
+  Image image = MakeDemoLayer();
+  std::string why;
+  std::vector<unsigned char> png = EncodePng(image, PngNotes{}, &why);
+  state_->layers.Put(shownAs, std::move(image), std::move(png));
 }
 
 int PageServer::Bind(int port) {
   State& s = *state_;
+#ifdef SIGPIPE
   // A write to a page that has gone is an error to the writer, not a signal
   // that ends devhost.
   std::signal(SIGPIPE, SIG_IGN);
-  // The address alone is reused, never the port by a second server.
-  s.server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-  });
-  s.server.new_task_queue = [] { return new httplib::ThreadPool(8); };
-  s.server.set_payload_max_length(kLargestUpload);
-  s.server.set_read_timeout(5);
-  s.server.set_write_timeout(5);
-  s.server.set_keep_alive_timeout(2);
-  s.server.set_keep_alive_max_count(100);
-  s.Routes();
-  const int bound = port == 0 ? s.server.bind_to_any_port("127.0.0.1")
-                    : s.server.bind_to_port("127.0.0.1", port) ? port
-                                                               : -1;
+#endif
+  s.server = std::make_unique<HttpServer>(
+      s.Routes(), State::Lanes(),
+      [&s](const RequestHead& head) { return CheckSender(head, s.port); },
+      s.limits);
+  std::string why;
+  const int bound = s.server->Bind(port, &why);
   if (bound <= 0) {
     ReportFailure("127.0.0.1:" + std::to_string(port),
-                  "cannot listen there (is another server on that port?); "
-                  "give another with --port N, or --port 0 for any free one");
+                  "cannot listen there (" + why +
+                      "; is another server on that port?); give another "
+                      "with --port N, or --port 0 for any free one");
+    s.server.reset();
     return -1;
   }
   s.port = bound;
@@ -705,19 +416,14 @@ int PageServer::Bind(int port) {
 }
 
 void PageServer::Serve() {
-  state_->serving = true;
-  if (!state_->stopRequested) {
-    state_->server.listen_after_bind();
+  if (state_->server) {
+    state_->server->Serve();
   }
-  state_->served = true;
 }
 
 void PageServer::Stop() {
-  // Serve may be about to listen: stopped again until it has returned.
-  state_->stopRequested = true;
-  while (state_->serving && !state_->served) {
-    state_->server.stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (state_->server) {
+    state_->server->Stop();
   }
 }
 

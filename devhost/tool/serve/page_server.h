@@ -5,15 +5,19 @@
 //   GET  /, /page.js, /page.css   the page
 //   GET  /api/info                the declarations (as devhost info --json)
 //   GET  /api/layer               the layer's name and size
+//   GET  /api/layer.png           the layer's PNG file (the demo layer's
+//                                 encoding when none was named)
 //   POST /api/layer               a new layer: the PNG file's bytes
 //   POST /api/render              a picture: {"settings": {...}, "view": V,
 //                                 "draft": bool}, answered with its RGBA
 //                                 bytes and its geometry in X- headers
 //   POST /api/download            the PNG file devhost composite writes
 //
-// A request whose Host is not this server's loopback address and port, or
-// that comes from a page of another origin, is refused. Failures are
-// answered with the line the command line would print.
+// The routes are one table (page_server.cpp); who may ask is the request
+// guard's (request_guard.h), and every bound in bytes, lines, time and
+// connections is the HTTP server's (http_server.h). Failures are answered
+// with the line the command line would print: 4xx for the client's input,
+// 5xx for the plug-in's or the server's own failure.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +27,7 @@
 
 #include "devhost/core/dev_host.h"
 #include "devhost/tool/options/declarations_json.h"
+#include "devhost/tool/serve/http_server.h"
 
 namespace devhost {
 
@@ -38,7 +43,9 @@ constexpr int kDefaultServePort = 8620;
 
 class PageServer {
  public:
-  explicit PageServer(std::string pluginPath);
+  // `limits`: the server's bounds in time and connections (a test may
+  // shorten them).
+  explicit PageServer(std::string pluginPath, HttpLimits limits = {});
   ~PageServer();
   PageServer(const PageServer&) = delete;
   PageServer& operator=(const PageServer&) = delete;
@@ -56,7 +63,9 @@ class PageServer {
   int Bind(int port);
   // Answers requests until Stop; returns after the last one.
   void Serve();
-  // Safe from any thread, and before Serve.
+  // Safe from any thread once Bind has returned, and before Serve (which
+  // then returns at once); Serve returns as soon as the renders in work
+  // are done, whatever the clients are sending.
   void Stop();
   // Global setdown and the accounts; the exit code.
   int Close();

@@ -202,14 +202,15 @@ TEST_F(BatchTool, SkipExistingKeepsCurrentOutputsAndWritesTheRest) {
   const Outcome run = Devhost("batch in --out-dir out --skip-existing");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("[1/4] in/f1.png: kept, its output is "
-                                 "newer\n"
+                                 "current\n"
                                  "[2/4] in/f2.png -> out/f2.png\n"
                                  "[3/4] in/f3.png -> out/f3.png\n"
                                  "[4/4] in/f4.png: kept, its output is "
-                                 "newer\n"));
+                                 "current\n"));
   EXPECT_THAT(run.out, HasSubstr("batch: 2 written to out, 0 failed, 0 "
-                                 "skipped, 2 kept (outputs newer than their "
-                                 "inputs)\n"));
+                                 "skipped, 2 kept (whole, newer than their "
+                                 "inputs, of these settings), 0 rendered "
+                                 "again for other settings\n"));
   EXPECT_EQ(Read("out/f1.png"), kept);
   EXPECT_EQ(fs::last_write_time(At("out/f1.png")), keptTime);
   EXPECT_GT(fs::last_write_time(At("out/f3.png")), now);
@@ -286,7 +287,7 @@ TEST_F(BatchTool, NamedNonPngIsSkippedAndStandardInputIsRefused) {
   ASSERT_TRUE(devhost_test::WriteFile(At("notes.txt"), Bytes{'x'}));
   Outcome run = Devhost("batch notes.txt a.png --out-dir out");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(devhost_test::Problems(run.err), "");
   EXPECT_THAT(run.out, HasSubstr("[1/2] notes.txt: skipped, not a .png "
                                  "file\n"));
   EXPECT_THAT(run.out, HasSubstr("  skipped: notes.txt\n"));
@@ -305,7 +306,7 @@ TEST_F(BatchTool, ANameWithANewlineIsReportedOnOneLine) {
   const Outcome run = Devhost("batch in --out-dir out");
   EXPECT_EQ(run.status, 1);
   // Reports show a line break as a space, the progress as an escape.
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(devhost_test::Problems(run.err),
             "devhost: in/c d.png: not a PNG file; convert it to a PNG first, "
             "as with ImageMagick's `convert IN OUT.png` or `vips copy IN "
             "OUT.png`\n");

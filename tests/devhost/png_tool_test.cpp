@@ -140,7 +140,7 @@ TEST_P(PngRender, WritesThePlugInsBytes) {
   PutLayer("layer.png", layer);
   const Outcome run = Devhost("render layer.png out.png " + c.options);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(devhost_test::Problems(run.err), "");
   Image written;
   ASSERT_TRUE(Decoded("out.png", &written));
   const devhost::RenderResult expected = InProcess(layer, c.values, c.x, c.y);
@@ -441,8 +441,9 @@ TEST_P(PngFailure, IsOneLineWithItsCodeAndLeavesNoFile) {
 
   const Outcome run = Devhost(c.arguments);
   EXPECT_EQ(run.status, c.status) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_THAT(run.err, ::testing::StartsWith("devhost: "));
+  const std::string problems = devhost_test::Problems(run.err);
+  EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), 1) << run.err;
+  EXPECT_THAT(problems, ::testing::StartsWith("devhost: "));
   for (const std::string& text : c.shown) {
     EXPECT_THAT(run.err, HasSubstr(text));
   }
@@ -778,7 +779,7 @@ TEST_F(PngTool, BatchGoesOnPastABadFile) {
 
   const Outcome run = Devhost("batch in extra/e.png --out-dir out --blur 3");
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(devhost_test::Problems(run.err),
             "devhost: in/b.png: not a PNG file; convert it to a PNG first, as "
             "with ImageMagick's `convert IN OUT.png` or `vips copy IN "
             "OUT.png`\n");
@@ -841,7 +842,7 @@ TEST_F(PngTool, BatchWithNothingWrongExitsZero) {
   const Outcome run =
       Devhost("batch a.png --out-dir made/here --downsample 1/2");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(devhost_test::Problems(run.err), "");
   EXPECT_THAT(run.out,
               HasSubstr("batch: 1 written to made/here, 0 failed, 0 skipped"));
   EXPECT_TRUE(fs::exists(At("made/here/a.png")));
@@ -854,7 +855,12 @@ TEST_F(PngTool, BatchTakesAFileNamedTwiceOnce) {
   const Outcome run =
       Devhost("batch in in/a.png ./in/../in/a.png --out-dir out");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // The two layers are opaque: one warning says so for both.
+  EXPECT_EQ(run.err,
+            "warning: 2 layers have no transparency (every pixel opaque; the "
+            "first in/a.png), and the bevel follows the layer's alpha: only "
+            "the frame's edge will show; --alpha-from luminance makes the "
+            "alpha from its brightness\n");
   EXPECT_THAT(run.out, HasSubstr("batch: 2 written to out, 0 failed"));
   EXPECT_EQ(Files(), (std::set<std::string>{"in/a.png", "in/b.png", "out/a.png",
                                             "out/b.png"}));
@@ -1383,21 +1389,22 @@ TEST_F(PngTool,
     const Outcome run =
         Devhost(std::string(command) + " opaque.png out.png --blur 2");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr(warning)) << command;
-    EXPECT_EQ(run.err, "") << command;
+    EXPECT_THAT(run.err, HasSubstr(warning)) << command;
+    EXPECT_THAT(run.out, Not(HasSubstr("warning:"))) << command;
+    EXPECT_EQ(devhost_test::Problems(run.err), "") << command;
   }
   const Outcome sheet =
       Devhost("sheet opaque.png out.png --vary blur=1,2 --direction up");
-  EXPECT_THAT(sheet.out, HasSubstr(warning));
+  EXPECT_THAT(sheet.err, HasSubstr(warning));
   const Outcome clear = Devhost("render clear.png out.png");
-  EXPECT_THAT(clear.out, Not(HasSubstr("warning:")));
+  EXPECT_THAT(clear.err, Not(HasSubstr("warning:")));
 
   // With --alpha-from luminance: the render of the layer whose alpha is its
   // brightness, and no warning.
   const Outcome bright = Devhost(
       "render opaque.png out.png --alpha-from luminance --blur 2 --color navy");
   ASSERT_EQ(bright.status, 0) << bright.err;
-  EXPECT_THAT(bright.out, Not(HasSubstr("warning:")));
+  EXPECT_THAT(bright.err, Not(HasSubstr("warning:")));
   Image fromBrightness = opaque;
   devhost::AlphaFromLuminance(&fromBrightness);
   const devhost::RenderResult expected =
@@ -1436,11 +1443,13 @@ TEST_F(PngTool, NotesOnTheDefaultsThatSurprise) {
   for (const auto& c : cases) {
     const Outcome run = Devhost(c.arguments);
     ASSERT_EQ(run.status, 0) << c.arguments << "\n" << run.err;
-    EXPECT_EQ(run.err, "") << c.arguments;
+    // Notes go to standard error, beside the wrote line on a terminal.
+    EXPECT_EQ(devhost_test::Problems(run.err), "") << c.arguments;
+    EXPECT_THAT(run.out, Not(HasSubstr("note:"))) << c.arguments;
     if (c.note != nullptr) {
-      EXPECT_THAT(run.out, HasSubstr(c.note)) << c.arguments;
+      EXPECT_THAT(run.err, HasSubstr(c.note)) << c.arguments;
     } else {
-      EXPECT_THAT(run.out, Not(HasSubstr("note:"))) << c.arguments;
+      EXPECT_THAT(run.err, Not(HasSubstr("note:"))) << c.arguments;
     }
   }
   // Standard output holding the picture carries no note.
@@ -1461,9 +1470,16 @@ TEST_F(PngTool, DashIsStandardInputAndOutput) {
   ASSERT_EQ(Devhost("render layer.png file.png --blur 2").status, 0);
   const Outcome run = Devhost("render - - --blur 2 < layer.png");
   ASSERT_EQ(run.status, 0) << run.err;
-  // The layer has no transparency, but standard output holds the picture:
-  // no warning beside it.
-  EXPECT_EQ(run.err, "");
+  // The layer has no transparency: with the picture on standard output,
+  // the warning and the note are on standard error, never in the picture.
+  EXPECT_EQ(run.err,
+            "warning: standard input: the layer has no transparency (every "
+            "pixel is opaque), and the bevel follows the layer's alpha: only "
+            "the frame's edge will show; --alpha-from luminance makes the "
+            "alpha from its brightness\n"
+            "note: the colour is white, the plug-in's default: over "
+            "white or a light background the render looks blank; give "
+            "--color, or see devhost composite for the finished bevel\n");
   const Bytes file = devhost_test::ReadFile(At("file.png"));
   EXPECT_EQ(Bytes(run.out.begin(), run.out.end()), file);
   EXPECT_EQ(Files(), (std::set<std::string>{"layer.png", "file.png"}));
@@ -1521,7 +1537,7 @@ TEST_F(PngTool, BatchGoesOnPastAFileThatFailsToRender) {
     const Outcome run = Devhost("batch in --out-dir " + out + " --jobs " +
                                 jobs + " --refuse-handles-over 40000");
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(devhost_test::Problems(run.err),
               "devhost: in/b.png: render failed with code 4: Not enough "
               "memory to create blur for Pixvale Layer Effect.\n"
               "devhost: in/c.png: a PNG of 30001 x 1 pixels, larger than the "

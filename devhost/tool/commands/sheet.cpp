@@ -218,8 +218,8 @@ int ProduceSheet(EffectSession& session, const Image& layer,
   for (const VaryAxis& axis : plan.axes) {
     directionGiven = directionGiven || axis.option == kOptionDirection;
   }
-  PrintNote(DirectionNote(session.Declared(), plan.settings[0], directionGiven),
-            state.output);
+  PrintNote(
+      DirectionNote(session.Declared(), plan.settings[0], directionGiven));
   return kExitDone;
 }
 
@@ -235,6 +235,9 @@ bool TakeSettingsLeavingVaried(SheetState* state) {
                          varied.empty() ? "" : varied[0])) {
     return false;
   }
+  // A sheet holds the layer at no one place: a settings file's keep-size is
+  // left aside.
+  state->args.options.keepSize = false;
   // The file may set the second varied option; only the command line may.
   for (size_t i = 0; i < kEffectOptionCount; ++i) {
     for (size_t a = 1; a < varied.size(); ++a) {

@@ -15,4 +15,11 @@ void PlaceTile(const Image& tile, int32_t x, int32_t y, Image* sheet) {
   }
 }
 
+Image CutToLayer(const Image& output, int32_t layerX, int32_t layerY,
+                 int32_t width, int32_t height) {
+  Image cut = Image::Blank(width, height);
+  PlaceTile(output, -layerX, -layerY, &cut);
+  return cut;
+}
+
 }  // namespace devhost

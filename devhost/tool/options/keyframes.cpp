@@ -146,7 +146,7 @@ Fixed KeyframeValue(const std::vector<Keyframe>& keys, uint32_t frame) {
   const uint64_t part = r * done;
   uint64_t step = q * done + part / span;
   if (2 * (part % span) >= span) {
-    ++step;  // the nearest, a tie away from zero
+    ++step;  // the nearest, a tie on toward the next key
   }
   const int64_t value =
       int64_t(from.value) + (delta < 0 ? -int64_t(step) : int64_t(step));

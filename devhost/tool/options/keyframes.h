@@ -32,8 +32,9 @@ bool ParseKeyframes(std::string_view text, std::vector<Keyframe>* keys,
                     std::string* why);
 
 // The value at `frame`: linear between the keys on either side, rounded to
-// the nearest Fixed (a tie away from zero), worked in whole numbers so that
-// every build gives the same; held outside the keys. `keys` is not empty.
+// the nearest Fixed (a tie goes on toward the next key), worked in whole
+// numbers so that every build gives the same; held outside the keys.
+// `keys` is not empty.
 Fixed KeyframeValue(const std::vector<Keyframe>& keys, uint32_t frame);
 
 // The options that take keyframes: the effect's numbers (angle, depth,

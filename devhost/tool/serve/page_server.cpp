@@ -392,7 +392,8 @@ struct PageServer::State {
     }
     picture->notes = NotesFor(parts.layerX, parts.layerY,
                               SettingsText(host.Declared(), settings, false) +
-                                  " " + CompositeText(composite));
+                                  " " + CompositeText(composite),
+                              host.PluginVersion());
     if (request.view == View::kSideBySide) {
       picture->notes.texts.emplace_back(
           "Tiles", "layer | highlight | shadow | composite, each " +

@@ -341,6 +341,37 @@ TEST_F(BatchTool, KeepSizeCompositeFramesLieOnTheirPlate) {
   EXPECT_THAT(run.err, HasSubstr("--keep-size: not with --side-by-side"));
 }
 
+// One worker keeps its images from file to file: files of other sizes in
+// turn (larger, smaller, larger again) come out as each alone does.
+TEST_F(BatchTool, OneWorkerDrawsFilesOfEverySizeAsEachAlone) {
+  PutLayer("in/a.png", devhost_test::FixtureLayer("blobs"));
+  PutLayer("in/b.png", FrameLayer(2));
+  PutLayer("in/c.png", devhost_test::FixtureLayer("noise"));
+  PutLayer("in/d.png", FrameLayer(3));
+  for (const char* options : {"", " --composite", " --composite --keep-size",
+                              " --keep-size --show highlight"}) {
+    const Outcome run =
+        Devhost(std::string("batch in --out-dir out --jobs 1") + options);
+    ASSERT_EQ(run.status, 0) << options << "\n" << run.err;
+    const std::string command =
+        std::string(options).find("--composite") != std::string::npos
+            ? "composite"
+            : "render";
+    std::string alone = options;
+    alone = alone.substr(alone.find("--composite") == std::string::npos
+                             ? 0
+                             : alone.find("--composite") + 11);
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+      const Outcome one =
+          Devhost(command + " in/" + name + " alone.png" + alone +
+                  (command == "composite" ? " --background none" : ""));
+      ASSERT_EQ(one.status, 0) << one.err;
+      EXPECT_EQ(Read(std::string("out/") + name), Read("alone.png"))
+          << name << options;
+    }
+  }
+}
+
 // A resume never keeps a frame of another look: after a change of settings
 // every frame is rendered again; after none, every frame is kept; an output
 // cut short, empty or not devhost's is rendered again.

@@ -220,20 +220,52 @@ class GateTicket {
     gate_->Take(bytes);
     bytes_ = bytes;
   }
+  void Give() {
+    if (bytes_ != 0) {
+      gate_->Give(bytes_);
+      bytes_ = 0;
+    }
+  }
+  uint64_t Bytes() const { return bytes_; }
 
  private:
   MemoryGate* gate_;
   uint64_t bytes_ = 0;
 };
 
+// What a worker keeps from file to file, so that the frames of a sequence
+// (one size) are decoded, rendered, composed and cut in the same memory,
+// and the kernel zeroes no fresh pages for each: the gate's bytes for it
+// (held while it is kept), the layer and every image made of it.
+struct WorkerImages {
+  explicit WorkerImages(MemoryGate* gate) : ticket(gate) {}
+
+  // The memory given back: after a file that failed (it may have failed
+  // for memory), and before a file of another size.
+  void Drop() {
+    layer = Image{};
+    render = RenderRequest{};
+    result = RenderResult{};
+    composite = CompositeWork{};
+    cut = Image{};
+    ticket.Give();
+  }
+
+  GateTicket ticket;
+  Image layer;
+  RenderRequest render;  // the layer lent to it while the side renders
+  RenderResult result;
+  CompositeWork composite;
+  Image cut;  // --keep-size
+};
+
 // One file in the worker's own session: read, rendered (or composed),
 // written. A file whose memory runs out fails alone.
 int RenderBatchItem(EffectSession& session, const ParsedEffectOptions& parsed,
                     const FrameLook& look, const BatchPlan& plan,
-                    MemoryGate* gate, const BatchItem& item,
+                    WorkerImages* work, const BatchItem& item,
                     BatchOutcome* outcome) {
   ReportCapture capture(&outcome->reports);
-  GateTicket ticket(gate);
   const EffectSettings& settings = look.settings;
   try {
     PngSource source;
@@ -242,41 +274,52 @@ int RenderBatchItem(EffectSession& session, const ParsedEffectOptions& parsed,
       ReportFailure(Named(item.input), why);
       return kExitUsage;
     }
-    ticket.Take(kWorkerMemory + EstimateFor(source, settings, plan.composite));
-    Image layer;
-    const int read = DecodeCheckedLayer(session, parsed, settings, item.input,
-                                        &source, &layer, &outcome->opaque);
+    // The kept images serve a file of the same estimate; for another, they
+    // go back before its memory is taken.
+    const uint64_t needed =
+        kWorkerMemory + EstimateFor(source, settings, plan.composite);
+    if (work->ticket.Bytes() != needed) {
+      work->Drop();
+      work->ticket.Take(needed);
+    }
+    const int read =
+        DecodeCheckedLayer(session, parsed, settings, item.input, &source,
+                           &work->layer, &outcome->opaque);
     if (read != kExitDone) {
       return read;
     }
-    const int32_t width = layer.width;
-    const int32_t height = layer.height;
-    Image image;
+    const int32_t width = work->layer.width;
+    const int32_t height = work->layer.height;
+    const Image* image = nullptr;
     int32_t layerX = 0;
     int32_t layerY = 0;
     if (plan.composite) {
-      CompositeParts parts;
-      const int code = RenderComposite(session, layer, settings, look.composite,
-                                       item.input, &parts);
+      const int code =
+          RenderCompositeInto(session, &work->layer, settings, look.composite,
+                              item.input, &work->composite);
       if (code != kExitDone) {
         return code;
       }
-      image = std::move(parts.composite);
-      layerX = parts.layerX;
-      layerY = parts.layerY;
+      image = &work->composite.composite;
+      layerX = work->composite.layerX;
+      layerY = work->composite.layerY;
     } else {
-      RenderResult result;
-      const int code = session.Render(RequestFor(std::move(layer), settings),
-                                      item.input, &result);
+      work->render.input = std::move(work->layer);
+      work->render.values = settings.values;
+      work->render.downsampleX = settings.downsampleX;
+      work->render.downsampleY = settings.downsampleY;
+      const int code = session.Render(work->render, item.input, &work->result);
+      work->layer = std::move(work->render.input);
       if (code != kExitDone) {
         return code;
       }
-      image = std::move(result.output);
-      layerX = result.frameOriginX;
-      layerY = result.frameOriginY;
+      image = &work->result.output;
+      layerX = work->result.frameOriginX;
+      layerY = work->result.frameOriginY;
     }
     if (settings.keepSize) {
-      image = CutToLayer(image, layerX, layerY, width, height);
+      CutToLayerInto(*image, layerX, layerY, width, height, &work->cut);
+      image = &work->cut;
       layerX = 0;
       layerY = 0;
     }
@@ -285,8 +328,7 @@ int RenderBatchItem(EffectSession& session, const ParsedEffectOptions& parsed,
     std::error_code error;
     fs::create_directories(fs::path(item.output).parent_path(), error);
     const std::vector<unsigned char> file =
-        EncodeForWriting(image, notes, &why);
-    image = Image{};
+        EncodeForWriting(*image, notes, &why);
     PendingFile pending;
     if (file.empty() || !pending.Prepare(item.output, file, &why) ||
         !pending.Commit(&why)) {
@@ -390,6 +432,7 @@ void BatchRun::Work(const std::vector<size_t>& order, bool last) {
   std::vector<std::string> openReports;
   int code;
   FrameLook look;
+  WorkerImages work(&gate_);
   {
     ReportCapture capture(&openReports);
     code = OpenEffect(args_, parsed_, &session, &settings);
@@ -428,8 +471,11 @@ void BatchRun::Work(const std::vector<size_t>& order, bool last) {
         continue;
       }
     }
-    const int rendered = RenderBatchItem(session, parsed_, look, plan_, &gate_,
+    const int rendered = RenderBatchItem(session, parsed_, look, plan_, &work,
                                          items_[i], &outcome);
+    if (!outcome.written) {
+      work.Drop();  // a file that failed may have failed for memory
+    }
     if (rendered == kExitPluginFault) {
       stopped_ = true;
     }

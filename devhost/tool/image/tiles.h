@@ -35,5 +35,8 @@ void PlaceTile(const Image& tile, int32_t x, int32_t y, Image* sheet);
 // clear.
 Image CutToLayer(const Image& output, int32_t layerX, int32_t layerY,
                  int32_t width, int32_t height);
+// The same into *cut, whose memory is used again when it holds enough.
+void CutToLayerInto(const Image& output, int32_t layerX, int32_t layerY,
+                    int32_t width, int32_t height, Image* cut);
 
 }  // namespace devhost

@@ -19,6 +19,16 @@ std::optional<std::string>* CompositeSlot(SettingsOptionText* settings) {
   return &(settings->composite.*kText);
 }
 
+// `text` in double quotes, then `rest` (built by appending: GCC 12 warns
+// falsely of an overlap in "\"" + std::string(...) at -O3).
+std::string QuotedThen(std::string_view text, std::string_view rest) {
+  std::string line(1, '"');
+  line.append(text);
+  line.push_back('"');
+  line.append(rest);
+  return line;
+}
+
 bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return c >= '0' && c <= '9';
@@ -90,22 +100,22 @@ bool ParseKeyframes(std::string_view text, std::vector<Keyframe>* keys,
     start = comma + 1;
     const size_t colon = key.find(':');
     if (colon == std::string_view::npos) {
-      *why = "\"" + std::string(key) +
-             "\" is not a keyframe; give FRAME:VALUE pairs, as 1:0,24:360";
+      *why = QuotedThen(
+          key, " is not a keyframe; give FRAME:VALUE pairs, as 1:0,24:360");
       return false;
     }
     const std::string_view frame = key.substr(0, colon);
     const std::string_view value = key.substr(colon + 1);
     if (!AllDigits(frame) || frame.size() > 10 ||
         std::stoull(std::string(frame)) > UINT32_MAX) {
-      *why = "\"" + std::string(key) +
-             "\": the frame must be a whole number from 0 to 4294967295";
+      *why = QuotedThen(
+          key, ": the frame must be a whole number from 0 to 4294967295");
       return false;
     }
     Keyframe keyframe;
     keyframe.frame = uint32_t(std::stoull(std::string(frame)));
     if (ParseFixed(value, &keyframe.value) != NumberForm::kFixed) {
-      *why = "\"" + std::string(key) + "\": the value is not a number";
+      *why = QuotedThen(key, ": the value is not a number");
       return false;
     }
     if (!frames.insert(keyframe.frame).second) {

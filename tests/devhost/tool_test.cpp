@@ -106,8 +106,7 @@ const std::string kNotALibrary = NOT_A_LIBRARY_PATH;
 INSTANTIATE_TEST_SUITE_P(
     Cases, DevhostToolFailure,
     ::testing::Values(
-        ToolCase{
-            "NoCommand", "", 2, {"no command given; the commands are about"}},
+        ToolCase{"NoCommand", "", 2, {"no command given; the commands are about"}},
         ToolCase{"TwoCommands", "about info", 2, {}},
         ToolCase{"UnknownOption", "about --frobnicate", 2, {}},
         ToolCase{"Help", "--help", 0, {"about", "info", "--plugin"}},

@@ -804,6 +804,8 @@ const Command kBatchCommand{
     kPlacementText, DeclareBatch,
     "devhost batch frames --out-dir bevelled --direction up\n"
     "devhost batch 'shot/f.####.png' --frames 1-48 --out-dir out --composite\n"
-    "devhost batch a.png b.png --out-dir out --jobs 4 --show highlight"};
+    "devhost batch a.png b.png --out-dir out --jobs 4 --show highlight\n"
+    "devhost batch 'plate/f.####.png' --out-dir bevel --composite "
+    "--keep-size --angle 1:0,24:360"};
 
 }  // namespace devhost

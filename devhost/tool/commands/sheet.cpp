@@ -384,8 +384,10 @@ RunCommandFn DeclareSheet(CLI::App* app,
   auto state = std::make_shared<SheetState>();
   AddInAndOut(app, &state->input, &state->output, "the sheet");
   app->add_option("--vary", state->vary,
-                  "the option and its values, as blur=2,5,10 or "
-                  "direction=up,down (angle alone: eight angles, 45 degrees "
+                  "the option and its values, as blur=2,5,10, "
+                  "direction=up,down or highlight-color=white,gold (the "
+                  "effect's options and the composite's colours, modes and "
+                  "opacities; angle alone: eight angles, 45 degrees "
                   "apart); given twice, the first makes the rows and the "
                   "second the columns, as --vary angle=0,90,180 --vary "
                   "blur=2,5,10; at most 64 tiles")

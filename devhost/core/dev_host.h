@@ -120,6 +120,10 @@ struct Image {
   // when it already holds enough: a worker that draws frame after frame of
   // one size takes no fresh pages for the kernel to zero.
   void Reset(int32_t width, int32_t height);
+  // The same size as Reset gives, the pixels left as they are (for a caller
+  // that writes every one of them, as the PNG decoder does): an image of
+  // this size already is not written at all.
+  void Resize(int32_t width, int32_t height);
   Pixel8& at(int32_t x, int32_t y) { return pixels[size_t(y) * width + x]; }
   const Pixel8& at(int32_t x, int32_t y) const {
     return pixels[size_t(y) * width + x];

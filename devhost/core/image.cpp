@@ -32,6 +32,21 @@ void Image::Reset(int32_t newWidth, int32_t newHeight) {
              static_cast<int16_t>(std::min(newWidth, INT16_MAX))};
 }
 
+void Image::Resize(int32_t newWidth, int32_t newHeight) {
+  if (newWidth < 0 || newHeight < 0) {
+    throw std::invalid_argument("an image cannot have a negative size");
+  }
+  const size_t count = size_t(newWidth) * size_t(newHeight);
+  if (count > pixels.capacity()) {
+    pixels = std::vector<Pixel8>{};  // the old memory goes first
+  }
+  pixels.resize(count);  // only pixels past the old size are written
+  width = newWidth;
+  height = newHeight;
+  content = {0, 0, static_cast<int16_t>(std::min(newHeight, INT16_MAX)),
+             static_cast<int16_t>(std::min(newWidth, INT16_MAX))};
+}
+
 LayerImage Image::View() {
   LayerImage view{};
   view.pixels = pixels.empty() ? nullptr : pixels.data();

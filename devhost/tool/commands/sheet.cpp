@@ -201,7 +201,7 @@ int CheckSheet(EffectSession& session, int32_t width, int32_t height,
     return kExitUsage;
   }
   // The title band above the tiles, as tall as a caption's, and a gap.
-  const SheetLayout& layout = plan->layout;
+  SheetLayout& layout = plan->layout;
   const int64_t titled =
       int64_t(layout.height) + layout.captionHeight + layout.gap;
   if (titled > kLargestLayerSide ||
@@ -213,6 +213,8 @@ int CheckSheet(EffectSession& session, int32_t width, int32_t height,
                       "writes; vary fewer values");
     return kExitUsage;
   }
+  layout.top = layout.captionHeight + layout.gap;
+  layout.height = int32_t(titled);
   return kExitDone;
 }
 
@@ -251,7 +253,7 @@ int ProduceSheet(EffectSession& session, const Image& layer,
                  const CompositeSettings& composite, Produced* out) {
   const SheetLayout& layout = plan.layout;
   const FrameColors colors = FrameColorsFor(composite.background);
-  Image grid = FrameImage(layout, colors);
+  out->image = FrameImage(layout, colors);
   std::string legend;
   for (size_t i = 0; i < plan.tiles.size(); ++i) {
     CompositeParts parts;
@@ -267,7 +269,7 @@ int ProduceSheet(EffectSession& session, const Image& layer,
     std::string why;
     if (!PlaceCaptionedTile(layout, i, tile,
                             plan.tiles[i].caption + DefaultWords(plan, i),
-                            plan.marked[i], colors, &grid, &why)) {
+                            plan.marked[i], colors, &out->image, &why)) {
       ReportFailure(Named(state.output), why);
       return kExitUsage;
     }
@@ -278,12 +280,7 @@ int ProduceSheet(EffectSession& session, const Image& layer,
     legend += (i == 0 ? "" : "\n") + line + " (" +
               SettingsText(session.Declared(), plan.settings[i], false) + ")";
   }
-  // The title band above the grid says what every tile shares.
-  SheetLayout whole = layout;
-  whole.height = layout.height + layout.captionHeight + layout.gap;
-  out->image = FrameImage(whole, colors);
-  PlaceTile(grid, 0, layout.captionHeight + layout.gap, &out->image);
-  grid = Image{};
+  // The title band above the tiles says what every tile shares.
   std::string why;
   if (!DrawCaptionBand(SheetTitle(session.Declared(), plan), layout.gap,
                        layout.gap, layout.width - 2 * layout.gap,

@@ -373,7 +373,7 @@ bool DecodePng(const PngSource& source, Image* layer, std::string* why) {
   // (a batch worker's layer from frame to frame).
   Image& image = *layer;
   try {
-    image.Reset(width, height);
+    image.Resize(width, height);  // the decoder writes every pixel
   } catch (const std::bad_alloc&) {
     *why = "not enough memory for the decoded layer (" +
            LayerSizeText(source.width, source.height) + " pixels)";

@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
 constexpr int32_t kWidth = 3840;
 constexpr int32_t kHeight = 2160;
 constexpr int kFrames = 16;
+// The longer batch of the paired rounds: the start of the workers and the
+// last frames, when fewer are left than workers, weigh less in it.
+constexpr int kLongBatchFrames = 48;
 
 // The layer as a file, the render of it, and the frames of a batch, made
 // once for the whole run.
@@ -54,9 +57,13 @@ struct Files {
       std::fprintf(stderr, "png_bench: %s: %s\n", layer.c_str(), why.c_str());
       return;
     }
-    for (int i = 0; i < kFrames; ++i) {
-      fs::copy_file(layer,
-                    folder / "frames" / ("frame" + std::to_string(i) + ".png"));
+    fs::create_directories(folder / "frames48");
+    for (int i = 0; i < kLongBatchFrames; ++i) {
+      const std::string name = "frame" + std::to_string(i) + ".png";
+      if (i < kFrames) {
+        fs::copy_file(layer, folder / "frames" / name);
+      }
+      fs::copy_file(layer, folder / "frames48" / name);
     }
     devhost::RenderRequest request;
     request.input = image;
@@ -187,11 +194,13 @@ void BM_VipsCopyProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_VipsCopyProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// devhost batch of the frames with --jobs `jobs`.
-std::string BatchCommand(int jobs) {
+// devhost batch of the frames (16, or with `frames` 48 the longer batch's)
+// with --jobs `jobs`.
+std::string BatchCommand(int jobs, int frames = kFrames) {
   Files& files = Shared();
+  const char* folder = frames == kFrames ? "frames" : "frames48";
   return std::string("'") + DEVHOST_PATH + "' batch '" +
-         (files.folder / "frames").string() + "' --out-dir '" +
+         (files.folder / folder).string() + "' --out-dir '" +
          (files.folder / "bevelled").string() + "' --jobs " +
          std::to_string(jobs);
 }
@@ -220,10 +229,12 @@ BENCHMARK(BM_DevhostBatchProcess)
 
 // --jobs 1 and --jobs 8 in turn, each round timing both, so that a drift
 // of what a shared machine leaves free moves both alike: "speed-up" is the
-// median of the rounds' ratios (the time is the rounds' own).
+// median of the rounds' ratios (the time is the rounds' own). Range 0 is
+// the number of frames, 16 or 48. The goal: 6.5 on 16 frames, 7 on 48.
 void BM_DevhostBatchSpeedUp(benchmark::State& state) {
-  const std::string one = BatchCommand(1);
-  const std::string eight = BatchCommand(8);
+  const int frames = int(state.range(0));
+  const std::string one = BatchCommand(1, frames);
+  const std::string eight = BatchCommand(8, frames);
   std::vector<double> ratios;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -242,6 +253,9 @@ void BM_DevhostBatchSpeedUp(benchmark::State& state) {
   state.counters["speed-up"] = ratios[ratios.size() / 2];
 }
 BENCHMARK(BM_DevhostBatchSpeedUp)
+    ->ArgName("frames")
+    ->Arg(kFrames)
+    ->Arg(kLongBatchFrames)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -117,6 +117,14 @@ struct Image {
   Rect16 content{};  // the whole image unless set otherwise
 
   static Image Blank(int32_t width, int32_t height);
+  // Makes this image what Blank(width, height) gives, keeping its memory
+  // when it already holds enough: a worker that draws frame after frame of
+  // one size takes no fresh pages for the kernel to zero.
+  void Reset(int32_t width, int32_t height);
+  // The same size as Reset gives, the pixels left as they are (for a caller
+  // that writes every one of them, as the PNG decoder does): an image of
+  // this size already is not written at all.
+  void Resize(int32_t width, int32_t height);
   Pixel8& at(int32_t x, int32_t y) { return pixels[size_t(y) * width + x]; }
   const Pixel8& at(int32_t x, int32_t y) const {
     return pixels[size_t(y) * width + x];
@@ -239,6 +247,10 @@ class Session {
   // pixels ends the frame with kServiceError (failedCommand frame setup).
   // The layer is viewed, not copied: it must stay unchanged meanwhile.
   RenderResult Render(const RenderRequest& request);
+  // The same into *result, whose output image's memory is kept and drawn
+  // into again when it holds enough (result->output from an earlier render
+  // of the same size, say); the rest of *result is this render's.
+  void RenderInto(const RenderRequest& request, RenderResult* result);
   // Frame setup alone for a layer of this size, before it is read: the
   // output a render of it would get.
   FramePlan PlanFrame(int32_t layerWidth, int32_t layerHeight,

@@ -141,7 +141,7 @@ bool AllocateOutput(const RenderRequest& request, RenderResult* result) {
     return false;
   }
   try {
-    result->output = Image::Blank(width, height);
+    result->output.Reset(width, height);
   } catch (const std::bad_alloc&) {
     result->error = kServiceError;
     result->failedCommand = kCommandFrameSetup;
@@ -431,10 +431,24 @@ HostError Session::GlobalSetdown() {
 }
 
 RenderResult Session::Render(const RenderRequest& request) {
-  State& s = *state_;
   RenderResult result;
+  RenderInto(request, &result);
+  return result;
+}
+
+void Session::RenderInto(const RenderRequest& request, RenderResult* into) {
+  State& s = *state_;
+  // Only the output's memory is kept; it holds no picture until drawn.
+  Image output = std::move(into->output);
+  output.pixels.clear();
+  output.width = 0;
+  output.height = 0;
+  output.content = {};
+  *into = RenderResult{};
+  into->output = std::move(output);
+  RenderResult& result = *into;
   if (!s.RenderableOrWhy(request, &result)) {
-    return result;
+    return;
   }
   // The layer is the request's own, only viewed: the plug-in reads it and
   // nothing else, which its digest shows afterwards.
@@ -445,13 +459,12 @@ RenderResult Session::Render(const RenderRequest& request) {
   s.call.inputOriginX = 0;
   s.call.inputOriginY = 0;
   if (!s.RunFrameSetup(&params, &result) || !AllocateOutput(request, &result)) {
-    return result;
+    return;
   }
   s.RunRenderCommand(request, &params, &result);
   if (DigestOf(request.input.pixels) != layerDigest) {
     internal::ReportMisuse("render wrote into the input layer");
   }
-  return result;
 }
 
 FramePlan Session::PlanFrame(int32_t layerWidth, int32_t layerHeight,

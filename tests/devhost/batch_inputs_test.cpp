@@ -311,7 +311,8 @@ TEST_F(BatchInputsTest, SkipExistingKeepsOnlyOutputsNewerThanTheirInputs) {
   fs::create_directories(At("folder.png"));
   fs::last_write_time(At("in.png"), now - 10s);
   fs::last_write_time(At("out.png"), now - 20s);
-  BatchItem item{At("in.png"), At("out.png"), {}, ItemKind::kRender};
+  BatchItem item{At("in.png"), At("out.png"), {},   ItemKind::kRender,
+                 {},           false,         false};
   EXPECT_FALSE(devhost::OutputIsCurrent(devhost::TimesOf(item)));
   fs::last_write_time(At("out.png"), now);
   EXPECT_TRUE(devhost::OutputIsCurrent(devhost::TimesOf(item)));

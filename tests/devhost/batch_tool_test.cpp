@@ -217,14 +217,15 @@ TEST_F(BatchTool, SkipExistingKeepsCurrentOutputsAndWritesTheRest) {
   const Outcome run = Devhost("batch in --out-dir out --skip-existing");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("[1/4] in/f1.png: kept, its output is "
-                                 "newer\n"
+                                 "current\n"
                                  "[2/4] in/f2.png -> out/f2.png\n"
                                  "[3/4] in/f3.png -> out/f3.png\n"
                                  "[4/4] in/f4.png: kept, its output is "
-                                 "newer\n"));
+                                 "current\n"));
   EXPECT_THAT(run.out, HasSubstr("batch: 2 written to out, 0 failed, 0 "
-                                 "skipped, 2 kept (outputs newer than their "
-                                 "inputs)\n"));
+                                 "skipped, 2 kept (whole, newer than their "
+                                 "inputs, of these settings), 0 rendered "
+                                 "again for other settings\n"));
   EXPECT_EQ(Read("out/f1.png"), kept);
   EXPECT_EQ(fs::last_write_time(At("out/f1.png")), keptTime);
   EXPECT_GT(fs::last_write_time(At("out/f3.png")), now);
@@ -260,6 +261,312 @@ TEST_F(BatchTool, CompositeWritesWhatCompositeWrites) {
   EXPECT_THAT(run.err, HasSubstr("--shadow-color: a composite's option; add "
                                  "--composite"));
   EXPECT_FALSE(fs::exists(At("x")));
+}
+
+// The text of tEXt chunk `keyword` in a PNG file; empty when there is none.
+std::string TextChunk(const Bytes& file, const std::string& keyword) {
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const uint32_t length = uint32_t(file[at]) << 24 |
+                            uint32_t(file[at + 1]) << 16 |
+                            uint32_t(file[at + 2]) << 8 | file[at + 3];
+    const std::string type(file.begin() + long(at) + 4,
+                           file.begin() + long(at) + 8);
+    if (at + 12 + length > file.size()) {
+      break;
+    }
+    const std::string data(file.begin() + long(at) + 8,
+                           file.begin() + long(at + 8 + length));
+    if (type == "tEXt" && data.rfind(keyword + '\0', 0) == 0) {
+      return data.substr(keyword.size() + 1);
+    }
+    at += 12 + length;
+  }
+  return {};
+}
+
+// Frames for compositing: with --keep-size each frame of a composite batch
+// is its plate's size, over a clear background, with no offset to honour;
+// without it the output grows as before, still clear unless a background
+// is asked for.
+TEST_F(BatchTool, KeepSizeCompositeFramesLieOnTheirPlate) {
+  for (int frame = 1; frame <= 3; ++frame) {
+    PutLayer("shot/f.000" + std::to_string(frame) + ".png", FrameLayer(frame));
+  }
+  Outcome run = Devhost(
+      "batch 'shot/f.####.png' --out-dir plate --composite --keep-size "
+      "--direction up");
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Devhost(
+      "batch 'shot/f.####.png' --out-dir grown --composite --direction up");
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Devhost(
+      "batch 'shot/f.####.png' --out-dir checker --composite --direction up "
+      "--background checker");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (int frame = 1; frame <= 3; ++frame) {
+    const std::string name = "f.000" + std::to_string(frame) + ".png";
+    Image plate, grown, checker;
+    std::string why;
+    ASSERT_TRUE(devhost_test::DecodePng(Read("plate/" + name), &plate, &why))
+        << why;
+    ASSERT_TRUE(devhost_test::DecodePng(Read("grown/" + name), &grown, &why))
+        << why;
+    ASSERT_TRUE(
+        devhost_test::DecodePng(Read("checker/" + name), &checker, &why))
+        << why;
+    EXPECT_EQ(plate.width, 40) << name;
+    EXPECT_EQ(plate.height, 30) << name;
+    EXPECT_EQ(plate.at(0, 0).alpha, 0) << name;
+    EXPECT_EQ(plate.at(39, 29).alpha, 0) << name;
+    // The layer's own place in the grown output, 6 pixels in for Blur 5.
+    ASSERT_EQ(grown.width, 52) << name;
+    EXPECT_EQ(grown.at(0, 0).alpha, 0) << name;
+    EXPECT_EQ(checker.at(0, 0).alpha, 255) << name;
+    bool same = true;
+    for (int32_t y = 0; y < 30; ++y) {
+      for (int32_t x = 0; x < 40; ++x) {
+        const Pixel8 a = plate.at(x, y);
+        const Pixel8 b = grown.at(x + 6, y + 6);
+        same = same && a.alpha == b.alpha && a.red == b.red &&
+               a.green == b.green && a.blue == b.blue;
+      }
+    }
+    EXPECT_TRUE(same) << name << ": the plate's frame is the grown one cut";
+    // The layer lies at 0,0 of the cut frame.
+    const Bytes file = Read("plate/" + name);
+    const size_t offs = devhost_test::ChunkData(file, "oFFs");
+    ASSERT_NE(offs, 0u);
+    EXPECT_EQ(Bytes(file.begin() + long(offs), file.begin() + long(offs) + 8),
+              Bytes(8, 0));
+    EXPECT_THAT(TextChunk(file, "Settings"), HasSubstr(" keep-size=on"));
+    EXPECT_THAT(TextChunk(file, "Settings"), HasSubstr(" background=none"));
+  }
+  // A render at the layer's size is the render cut to the layer.
+  run = Devhost("render shot/f.0001.png cut.png --keep-size --color navy");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("wrote cut.png (40 x 30, layer at 0,0)"));
+  // --settings-from the cut frame cuts it again.
+  run = Devhost(
+      "composite shot/f.0001.png again.png --settings-from "
+      "plate/f.0001.png");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Read("again.png"), Read("plate/f.0001.png"));
+  run = Devhost("composite shot/f.0001.png row.png --side-by-side --keep-size");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("--keep-size: not with --side-by-side"));
+}
+
+// One worker keeps its images from file to file: files of other sizes in
+// turn (larger, smaller, larger again) come out as each alone does.
+TEST_F(BatchTool, OneWorkerDrawsFilesOfEverySizeAsEachAlone) {
+  PutLayer("in/a.png", devhost_test::FixtureLayer("blobs"));
+  PutLayer("in/b.png", FrameLayer(2));
+  PutLayer("in/c.png", devhost_test::FixtureLayer("noise"));
+  PutLayer("in/d.png", FrameLayer(3));
+  for (const char* options : {"", " --composite", " --composite --keep-size",
+                              " --keep-size --show highlight"}) {
+    const Outcome run =
+        Devhost(std::string("batch in --out-dir out --jobs 1") + options);
+    ASSERT_EQ(run.status, 0) << options << "\n" << run.err;
+    const std::string command =
+        std::string(options).find("--composite") != std::string::npos
+            ? "composite"
+            : "render";
+    std::string alone = options;
+    alone = alone.substr(alone.find("--composite") == std::string::npos
+                             ? 0
+                             : alone.find("--composite") + 11);
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+      const Outcome one =
+          Devhost(command + " in/" + name + " alone.png" + alone +
+                  (command == "composite" ? " --background none" : ""));
+      ASSERT_EQ(one.status, 0) << one.err;
+      EXPECT_EQ(Read(std::string("out/") + name), Read("alone.png"))
+          << name << options;
+    }
+  }
+}
+
+// A resume never keeps a frame of another look: after a change of settings
+// every frame is rendered again; after none, every frame is kept; an output
+// cut short, empty or not devhost's is rendered again.
+TEST_F(BatchTool, SkipExistingRendersAgainWhatIsStaleOrUnfinished) {
+  for (int frame = 1; frame <= 4; ++frame) {
+    PutLayer("shot/f.000" + std::to_string(frame) + ".png", FrameLayer(frame));
+  }
+  const std::string batch = "batch 'shot/f.####.png' --out-dir out ";
+  ASSERT_EQ(Devhost(batch + "--blur 5").status, 0);
+  ASSERT_EQ(Devhost("batch 'shot/f.####.png' --out-dir fresh --blur 12").status,
+            0);
+  Outcome run = Devhost(batch + "--blur 12 --skip-existing");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("batch: 4 written to out, 0 failed, 0 "
+                                 "skipped, 0 kept (whole, newer than their "
+                                 "inputs, of these settings), 4 rendered "
+                                 "again for other settings\n"));
+  for (int frame = 1; frame <= 4; ++frame) {
+    const std::string name = "f.000" + std::to_string(frame) + ".png";
+    EXPECT_EQ(Read("out/" + name), Read("fresh/" + name)) << name;
+  }
+  run = Devhost(batch + "--blur 12 --skip-existing");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("batch: 0 written to out, 0 failed, 0 "
+                                 "skipped, 4 kept (whole, newer than their "
+                                 "inputs, of these settings), 0 rendered "
+                                 "again for other settings\n"));
+  // Cut short, empty, damaged and not devhost's (no Settings text).
+  const Bytes whole = Read("out/f.0001.png");
+  ASSERT_TRUE(devhost_test::WriteFile(At("out/f.0001.png"),
+                                      Bytes(whole.begin(), whole.end() - 12)));
+  ASSERT_TRUE(devhost_test::WriteFile(At("out/f.0002.png"), Bytes{}));
+  Bytes damaged = Read("out/f.0003.png");
+  damaged[damaged.size() / 2] ^= 0x40;
+  ASSERT_TRUE(devhost_test::WriteFile(At("out/f.0003.png"), damaged));
+  PutLayer("out/f.0004.png", FrameLayer(4));
+  run = Devhost(batch + "--blur 12 --skip-existing");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("batch: 4 written to out, 0 failed, 0 "
+                                 "skipped, 0 kept (whole, newer than their "
+                                 "inputs, of these settings), 1 rendered "
+                                 "again for other settings, 3 rendered again "
+                                 "as cut short or damaged\n"));
+  for (int frame = 1; frame <= 4; ++frame) {
+    const std::string name = "f.000" + std::to_string(frame) + ".png";
+    EXPECT_EQ(Read("out/" + name), Read("fresh/" + name)) << name;
+  }
+  // The plug-in's version is kept beside the settings.
+  EXPECT_THAT(TextChunk(Read("out/f.0001.png"), "Plug-in"),
+              ::testing::StartsWith("version "));
+}
+
+// Keyframes: linear between the keys, held before the first and after the
+// last, on the sequence's frame numbers; each frame records its values, so
+// that --settings-from it draws it again.
+TEST_F(BatchTool, KeyframedSettingsAnimateTheFrames) {
+  for (int frame = 1; frame <= 5; ++frame) {
+    PutLayer("shot/f.000" + std::to_string(frame) + ".png", FrameLayer(frame));
+  }
+  Outcome run = Devhost(
+      "batch 'shot/f.####.png' --out-dir out --angle 2:0,4:90 --blur 2:1,4:5 "
+      "--composite --shadow-opacity 2:0,4:75");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const struct {
+    int frame;
+    const char* values;
+  } cases[] = {
+      {1, "--angle 0 --blur 1 --shadow-opacity 0"},    // before the keys
+      {2, "--angle 0 --blur 1 --shadow-opacity 0"},    // on the first
+      {3, "--angle 45 --blur 3 --shadow-opacity 38"},  // between (37.5)
+      {4, "--angle 90 --blur 5 --shadow-opacity 75"},  // on the last
+      {5, "--angle 90 --blur 5 --shadow-opacity 75"},  // after the keys
+  };
+  for (const auto& c : cases) {
+    const std::string name = "f.000" + std::to_string(c.frame) + ".png";
+    const Outcome alone = Devhost("composite shot/" + name + " alone.png " +
+                                  c.values + " --background none");
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(Read("out/" + name), Read("alone.png")) << name;
+    const Outcome again = Devhost("composite shot/" + name +
+                                  " again.png --settings-from out/" + name);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(Read("again.png"), Read("out/" + name)) << name;
+  }
+  // The same keys from a settings file; a folder's files by their place.
+  const std::string keys =
+      R"({"angle": {"2": 0, "4": 90}, "blur": {"4": 5, "2": 1},
+          "shadow-opacity": {"2": 0, "4": 75}})";
+  ASSERT_TRUE(devhost_test::WriteFile(At("keys.json"),
+                                      Bytes(keys.begin(), keys.end())));
+  run = Devhost("batch shot --out-dir folder --composite --settings keys.json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (int frame = 1; frame <= 5; ++frame) {
+    const std::string name = "f.000" + std::to_string(frame) + ".png";
+    EXPECT_EQ(Read("folder/" + name), Read("out/" + name)) << name;
+  }
+  const struct {
+    const char* arguments;
+    const char* why;
+  } refused[] = {
+      {"batch shot --out-dir x --angle 1:0,x",
+       "--angle 1:0,x: \"x\" is not a keyframe; give FRAME:VALUE pairs"},
+      {"batch shot --out-dir x --angle 1:0,1:5", "frame 1 has two keys"},
+      {"batch shot --out-dir x --angle 1:zero", "the value is not a number"},
+      {"batch shot --out-dir x --color 1:red", "--color: takes one value"},
+      {"batch shot --out-dir x --blur 1:0,5:80",
+       "at frame 5: --blur 80: out of range"},
+      {"render shot/f.0001.png x.png --angle 1:0,5:90",
+       "--angle 1:0,5:90: keyframes animate a batch's frames"},
+      {"composite shot/f.0001.png x.png --shadow-opacity 1:0,5:90",
+       "--shadow-opacity 1:0,5:90: keyframes animate a batch's frames"},
+  };
+  for (const auto& c : refused) {
+    run = Devhost(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_THAT(run.err, HasSubstr(c.why)) << c.arguments;
+  }
+  EXPECT_FALSE(fs::exists(At("x")));
+  EXPECT_FALSE(fs::exists(At("x.png")));
+}
+
+// The count is of the frames asked for: a missing frame counts, as failed,
+// when it is reached.
+TEST_F(BatchTool, ProgressCountsTheFramesAskedFor) {
+  for (int frame : {1, 2, 5}) {
+    PutLayer("shot/f.000" + std::to_string(frame) + ".png", FrameLayer(frame));
+  }
+  const std::string command =
+      "cd '" + folder_.string() +
+      "' && script -qec \"'" DEVHOST_PATH
+      "' batch 'shot/f.####.png' --frames 1-6 --out-dir tty --jobs 1\" "
+      "/dev/null > shown.txt";
+  ASSERT_EQ(std::system(command.c_str()), 256);  // exit 1: frames failed
+  std::ifstream shown(At("shown.txt"));
+  std::stringstream text;
+  text << shown.rdbuf();
+  EXPECT_THAT(text.str(), HasSubstr("\r\x1b[K6/6 frames  "));
+  EXPECT_THAT(text.str(), HasSubstr("\r\x1b[K3/6 frames  "));
+  EXPECT_THAT(text.str(), Not(HasSubstr("/3 frames")));
+  // The missing frame's report starts a line of its own.
+  EXPECT_THAT(text.str(), HasSubstr("\r\x1b[Kdevhost: shot/f.0003.png: "
+                                    "missing frame 3"));
+}
+
+// An interrupt while the progress line stands: its report starts a line of
+// its own. The second frame is large, so that the batch is still at it when
+// the interrupt comes.
+TEST_F(BatchTool, AnInterruptAfterTheProgressLineStartsItsOwnLine) {
+  PutLayer("shot/f.0001.png", FrameLayer(1));
+  Image large = Image::Blank(2500, 2500);
+  for (int32_t y = 100; y < 2400; ++y) {
+    for (int32_t x = 100; x < 2400; ++x) {
+      large.at(x, y) = Pixel8{255, 200, 100, 50};
+    }
+  }
+  PutLayer("shot/f.0002.png", large);
+  std::ofstream script(At("run.sh"));
+  script << "'" DEVHOST_PATH
+            "' batch 'shot/f.####.png' --out-dir out "
+            "--jobs 1 &\n"
+            "p=$!\n"
+            "i=0\n"
+            "while ! grep -q '1/2 frames' shown.txt 2>/dev/null; do\n"
+            "  sleep 0.02; i=$((i+1)); [ $i -gt 1500 ] && break\n"
+            "done\n"
+            "kill -INT $p\n"
+            "wait $p\n"
+            "echo \"exit $?\"\n";
+  script.close();
+  const std::string command = "cd '" + folder_.string() +
+                              "' && script -qec 'sh run.sh' /dev/null > "
+                              "shown.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream shown(At("shown.txt"));
+  std::stringstream text;
+  text << shown.rdbuf();
+  EXPECT_THAT(text.str(), HasSubstr("shot/f.0001.png\r\n"
+                                    "devhost: interrupted (SIGINT)"));
+  EXPECT_THAT(text.str(), HasSubstr("exit 130"));
+  EXPECT_FALSE(fs::exists(At("out/f.0002.png")));
 }
 
 // The output folder inside a recursive input: refused before anything is
@@ -301,7 +608,7 @@ TEST_F(BatchTool, NamedNonPngIsSkippedAndStandardInputIsRefused) {
   ASSERT_TRUE(devhost_test::WriteFile(At("notes.txt"), Bytes{'x'}));
   Outcome run = Devhost("batch notes.txt a.png --out-dir out");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(devhost_test::Problems(run.err), "");
   EXPECT_THAT(run.out, HasSubstr("[1/2] notes.txt: skipped, not a .png "
                                  "file\n"));
   EXPECT_THAT(run.out, HasSubstr("  skipped: notes.txt\n"));
@@ -320,7 +627,7 @@ TEST_F(BatchTool, ANameWithANewlineIsReportedOnOneLine) {
   const Outcome run = Devhost("batch in --out-dir out");
   EXPECT_EQ(run.status, 1);
   // Reports show a line break as a space, the progress as an escape.
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(devhost_test::Problems(run.err),
             "devhost: in/c d.png: not a PNG file; convert it to a PNG first, "
             "as with ImageMagick's `convert IN OUT.png` or `vips copy IN "
             "OUT.png`\n");

@@ -38,7 +38,8 @@ for mb in 20 50 100 150 200 300 400 450 500 800; do
     >stdout.txt 2>stderr.txt
   status=$?
   set -e
-  lines=$(wc -l <stderr.txt)
+  # Failures only: the notes and warnings beside them aside.
+  lines=$(grep -Evc '^(note|warning): ' stderr.txt || true)
   case $status in
     0)
       if [ ! -f out.png ] || [ "$lines" -ne 0 ]; then

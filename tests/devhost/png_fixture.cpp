@@ -166,4 +166,19 @@ Outcome RunDevhost(const std::string& arguments, const fs::path& folder) {
 }
 #endif
 
+std::string Problems(const std::string& err) {
+  std::string left;
+  size_t start = 0;
+  while (start < err.size()) {
+    size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(start, end - start);
+    if (line.rfind("note: ", 0) != 0 && line.rfind("warning: ", 0) != 0) {
+      left += line;
+    }
+    start = end;
+  }
+  return left;
+}
+
 }  // namespace devhost_test

@@ -39,6 +39,10 @@ struct Outcome {
   std::string err;  // standard error
 };
 
+// Standard error without its notes and warnings ("note: ...", "warning:
+// ..." lines): what is left are the failures.
+std::string Problems(const std::string& err);
+
 #ifndef _WIN32
 // devhost with `arguments` (as a shell would split them), in `folder`. Not
 // on Windows, which has no such shell.

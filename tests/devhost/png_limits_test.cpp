@@ -678,9 +678,15 @@ TEST(PngStream, IsReadChunkByChunkUpToItsLimit) {
 // has gone for the PNG (devhost reports it rather than dying of it).
 TEST_F(PngLimits, StandardOutputThatCannotBeWrittenFailsSayingWhy) {
   Put("in.png", Small());
-  const Piped full = Pipeline("devhost composite in.png - >/dev/full");
+  const Piped full =
+      Pipeline("devhost composite in.png - --direction up >/dev/full");
   EXPECT_EQ(full.statuses, std::vector<int>{2});
+  // The layer is opaque: its warning comes first, on standard error too.
   EXPECT_EQ(full.err,
+            "warning: in.png: the layer has no transparency (every pixel is "
+            "opaque), and the bevel follows the layer's alpha: only the "
+            "frame's edge will show; --alpha-from luminance makes the alpha "
+            "from its brightness\n"
             "devhost: -: standard output cannot be written: No space left "
             "on device\n");
   const Piped info = Pipeline("devhost info >/dev/full");
@@ -698,8 +704,9 @@ TEST_F(PngLimits, StandardOutputThatCannotBeWrittenFailsSayingWhy) {
              uint8_t(draw())};
   }
   Put("noise.png", devhost_test::EncodeRgba8(noise));
-  const Piped closed =
-      Pipeline("devhost composite noise.png - | head -c 10 >/dev/null");
+  const Piped closed = Pipeline(
+      "devhost composite noise.png - --direction up | head -c 10 "
+      ">/dev/null");
   EXPECT_EQ(closed.statuses, (std::vector<int>{2, 0}));
   EXPECT_EQ(closed.err,
             "devhost: -: standard output cannot be written: Broken pipe\n");

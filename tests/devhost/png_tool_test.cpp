@@ -141,7 +141,7 @@ TEST_P(PngRender, WritesThePlugInsBytes) {
   PutLayer("layer.png", layer);
   const Outcome run = Devhost("render layer.png out.png " + c.options);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(devhost_test::Problems(run.err), "");
   Image written;
   ASSERT_TRUE(Decoded("out.png", &written));
   const devhost::RenderResult expected = InProcess(layer, c.values, c.x, c.y);
@@ -442,8 +442,9 @@ TEST_P(PngFailure, IsOneLineWithItsCodeAndLeavesNoFile) {
 
   const Outcome run = Devhost(c.arguments);
   EXPECT_EQ(run.status, c.status) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_THAT(run.err, ::testing::StartsWith("devhost: "));
+  const std::string problems = devhost_test::Problems(run.err);
+  EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), 1) << run.err;
+  EXPECT_THAT(problems, ::testing::StartsWith("devhost: "));
   for (const std::string& text : c.shown) {
     EXPECT_THAT(run.err, HasSubstr(text));
   }
@@ -779,7 +780,7 @@ TEST_F(PngTool, BatchGoesOnPastABadFile) {
 
   const Outcome run = Devhost("batch in extra/e.png --out-dir out --blur 3");
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(devhost_test::Problems(run.err),
             "devhost: in/b.png: not a PNG file; convert it to a PNG first, as "
             "with ImageMagick's `convert IN OUT.png` or `vips copy IN "
             "OUT.png`\n");
@@ -842,7 +843,7 @@ TEST_F(PngTool, BatchWithNothingWrongExitsZero) {
   const Outcome run =
       Devhost("batch a.png --out-dir made/here --downsample 1/2");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(devhost_test::Problems(run.err), "");
   EXPECT_THAT(run.out,
               HasSubstr("batch: 1 written to made/here, 0 failed, 0 skipped"));
   EXPECT_TRUE(fs::exists(At("made/here/a.png")));
@@ -855,7 +856,12 @@ TEST_F(PngTool, BatchTakesAFileNamedTwiceOnce) {
   const Outcome run =
       Devhost("batch in in/a.png ./in/../in/a.png --out-dir out");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // The two layers are opaque: one warning says so for both.
+  EXPECT_EQ(run.err,
+            "warning: 2 layers have no transparency (every pixel opaque; the "
+            "first in/a.png), and the bevel follows the layer's alpha: only "
+            "the frame's edge will show; --alpha-from luminance makes the "
+            "alpha from its brightness\n");
   EXPECT_THAT(run.out, HasSubstr("batch: 2 written to out, 0 failed"));
   EXPECT_EQ(Files(), (std::set<std::string>{"in/a.png", "in/b.png", "out/a.png",
                                             "out/b.png"}));
@@ -1067,11 +1073,13 @@ TEST_F(PngTool, SheetHasOneCompositePerValue) {
   const int32_t origin = shadows[1].frameOriginX;   // Blur 6, the furthest in
   const int32_t tileWidth = shadows[1].frameWidth;  // and the widest
   const int32_t tileHeight = shadows[1].frameHeight;
-  // Gaps between the tiles and round them, and a caption band under each.
+  // Gaps between the tiles and round them, a caption band under each, and
+  // the title band (as tall as a caption's) above them.
   const int32_t gap = devhost::kTileGap;
+  const int32_t band = devhost::CaptionBandHeight(tileHeight);
+  const int32_t top = gap + band + gap;
   ASSERT_EQ(sheet.width, 3 * tileWidth + 4 * gap);
-  ASSERT_EQ(sheet.height,
-            tileHeight + devhost::CaptionBandHeight(tileHeight) + 2 * gap);
+  ASSERT_EQ(sheet.height, tileHeight + 2 * band + 3 * gap);
   for (int i = 0; i < 3; ++i) {
     const int32_t shift = origin - shadows[i].frameOriginX;
     const Image tile = devhost::ComposeBevelAt(
@@ -1080,9 +1088,9 @@ TEST_F(PngTool, SheetHasOneCompositePerValue) {
     const int32_t left = gap + i * (tileWidth + gap);
     for (int32_t y = 0; y < tileHeight; ++y) {
       for (int32_t x = 0; x < tileWidth; ++x) {
-        ASSERT_EQ(sheet.at(left + x, gap + y).green, tile.at(x, y).green)
+        ASSERT_EQ(sheet.at(left + x, top + y).green, tile.at(x, y).green)
             << i << ": " << x << "," << y;
-        ASSERT_EQ(sheet.at(left + x, gap + y).alpha, tile.at(x, y).alpha)
+        ASSERT_EQ(sheet.at(left + x, top + y).alpha, tile.at(x, y).alpha)
             << i << ": " << x << "," << y;
       }
     }
@@ -1148,8 +1156,9 @@ Image TileOf(const Image& sheet, size_t index, size_t columns,
   const int32_t gap = devhost::kTileGap;
   const int32_t band = devhost::CaptionBandHeight(tileHeight);
   const int32_t left = gap + int32_t(index % columns) * (tileWidth + gap);
+  // Under the title band.
   const int32_t top =
-      gap + int32_t(index / columns) * (tileHeight + band + gap);
+      gap + band + gap + int32_t(index / columns) * (tileHeight + band + gap);
   Image tile = Image::Blank(tileWidth, tileHeight);
   for (int32_t y = 0; y < tileHeight; ++y) {
     for (int32_t x = 0; x < tileWidth; ++x) {
@@ -1193,15 +1202,16 @@ TEST_F(PngTool, SheetTilesAreCaptionedOnAFrameWithTheDefaultsMarked) {
   const int32_t band = devhost::CaptionBandHeight(first.height);
   const int32_t gap = devhost::kTileGap;
   ASSERT_EQ(sheet.width, 2 * first.width + 3 * gap);
-  ASSERT_EQ(sheet.height, first.height + band + 2 * gap);
+  ASSERT_EQ(sheet.height, first.height + 2 * band + 3 * gap);
   EXPECT_TRUE(SameImage(TileOf(sheet, 0, 2, first.width, first.height), first));
   // The gaps differ from the white background; the band of the defaults'
   // tile from the other's; each band carries its caption.
   const devhost::FrameColors colors = devhost::FrameColorsFor(white.background);
   EXPECT_EQ(sheet.at(0, 0).red, colors.gap.red);
   EXPECT_NE(sheet.at(0, 0).red, 255);
-  EXPECT_EQ(sheet.at(gap + first.width + gap / 2, gap + 3).red, colors.gap.red);
-  const int32_t bandY = gap + first.height;
+  const int32_t top = gap + band + gap;  // under the title band
+  EXPECT_EQ(sheet.at(gap + first.width + gap / 2, top + 3).red, colors.gap.red);
+  const int32_t bandY = top + first.height;
   EXPECT_EQ(sheet.at(gap, bandY).blue, colors.markedBand.blue);
   EXPECT_EQ(sheet.at(2 * gap + first.width, bandY).blue, colors.band.blue);
   for (int32_t tile = 0; tile < 2; ++tile) {
@@ -1214,6 +1224,15 @@ TEST_F(PngTool, SheetTilesAreCaptionedOnAFrameWithTheDefaultsMarked) {
     }
     EXPECT_GT(ink, 20) << tile;
   }
+  // The title band says what the tiles share, in the caption's colours.
+  EXPECT_EQ(sheet.at(gap, gap).blue, colors.band.blue);
+  int32_t titleInk = 0;
+  for (int32_t y = gap; y < gap + band; ++y) {
+    for (int32_t x = gap; x < sheet.width - gap; ++x) {
+      titleInk += sheet.at(x, y).red > 160 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(titleInk, 40);
   // A grid has no one place against the layer: no oFFs; and the
   // "Settings" chunk says what varies.
   const Bytes file = devhost_test::ReadFile(At("sheet.png"));
@@ -1260,6 +1279,69 @@ TEST_F(PngTool, SheetVariedTwiceIsRowsByColumns) {
                         "(columns); "));
 }
 
+// The composite's own options vary too, as rows by columns; the tile of
+// their defaults is marked, and the title says what the tiles share.
+TEST_F(PngTool, SheetVariesTheCompositesOptions) {
+  const Image layer = devhost_test::FixtureLayer("dot");
+  PutLayer("layer.png", layer);
+  const Outcome run = Devhost(
+      "sheet layer.png sheet.png --vary highlight-color=white,gold --vary "
+      "shadow-mode=normal,multiply --direction up --highlight-opacity 60");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out,
+              HasSubstr("tile 1 (row 1, column 1): highlight-color=white "
+                        "shadow-mode=normal\n"
+                        "tile 2 (row 1, column 2): highlight-color=white "
+                        "shadow-mode=multiply (default)\n"
+                        "tile 3 (row 2, column 1): highlight-color=gold "
+                        "shadow-mode=normal\n"));
+  Image sheet;
+  ASSERT_TRUE(Decoded("sheet.png", &sheet));
+  const ParamValues values =
+      With(kDefaults, [](ParamValues* v) { v->direction = 1; });
+  for (size_t i = 0; i < 4; ++i) {
+    devhost::CompositeSettings composite;
+    composite.highlightOpacity = 60;
+    composite.highlightColor =
+        i < 2 ? Pixel8{255, 255, 255, 255} : Pixel8{255, 255, 215, 0};
+    composite.shadowMode = i % 2 == 0 ? devhost::BlendMode::kNormal
+                                      : devhost::BlendMode::kMultiply;
+    const Image expected = ExpectedTile(layer, values, composite);
+    EXPECT_TRUE(SameImage(TileOf(sheet, i, 2, expected.width, expected.height),
+                          expected))
+        << i;
+  }
+  const Bytes file = devhost_test::ReadFile(At("sheet.png"));
+  EXPECT_THAT(std::string(file.begin(), file.end()),
+              HasSubstr("varies highlight-color=white,gold (rows) by "
+                        "shadow-mode=normal,multiply (columns); "));
+  // --settings-from the sheet takes what the tiles share, not what varies.
+  const Outcome again =
+      Devhost("composite layer.png again.png --settings-from sheet.png");
+  ASSERT_EQ(again.status, 0) << again.err;
+  const Outcome alone = Devhost(
+      "composite layer.png alone.png --direction up "
+      "--highlight-opacity 60");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(devhost_test::ReadFile(At("again.png")),
+            devhost_test::ReadFile(At("alone.png")));
+  const struct {
+    const char* arguments;
+    const char* why;
+  } refused[] = {
+      {"--vary background=white,black", "not an option to vary"},
+      {"--vary highlight-opacity=10,20 --highlight-opacity 5",
+       "--vary highlight-opacity and --highlight-opacity both given"},
+      {"--vary shadow-mode=normal,darken", "--vary shadow-mode=normal,darken"},
+  };
+  for (const auto& c : refused) {
+    const Outcome bad =
+        Devhost(std::string("sheet layer.png bad.png ") + c.arguments);
+    EXPECT_EQ(bad.status, 2) << c.arguments;
+    EXPECT_THAT(bad.err, HasSubstr(c.why)) << c.arguments;
+  }
+}
+
 TEST_F(PngTool, SheetKeepsAPartlyFilledLastRow) {
   const Image layer = devhost_test::FixtureLayer("dot");
   PutLayer("layer.png", layer);
@@ -1274,7 +1356,7 @@ TEST_F(PngTool, SheetKeepsAPartlyFilledLastRow) {
     const Image expected = ExpectedTile(layer, values);
     const int32_t band = devhost::CaptionBandHeight(expected.height);
     ASSERT_EQ(sheet.height,
-              2 * (expected.height + band) + 3 * devhost::kTileGap);
+              2 * (expected.height + band) + band + 4 * devhost::kTileGap);
     EXPECT_TRUE(SameImage(TileOf(sheet, i, 4, expected.width, expected.height),
                           expected))
         << i;
@@ -1384,21 +1466,22 @@ TEST_F(PngTool,
     const Outcome run =
         Devhost(std::string(command) + " opaque.png out.png --blur 2");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr(warning)) << command;
-    EXPECT_EQ(run.err, "") << command;
+    EXPECT_THAT(run.err, HasSubstr(warning)) << command;
+    EXPECT_THAT(run.out, Not(HasSubstr("warning:"))) << command;
+    EXPECT_EQ(devhost_test::Problems(run.err), "") << command;
   }
   const Outcome sheet =
       Devhost("sheet opaque.png out.png --vary blur=1,2 --direction up");
-  EXPECT_THAT(sheet.out, HasSubstr(warning));
+  EXPECT_THAT(sheet.err, HasSubstr(warning));
   const Outcome clear = Devhost("render clear.png out.png");
-  EXPECT_THAT(clear.out, Not(HasSubstr("warning:")));
+  EXPECT_THAT(clear.err, Not(HasSubstr("warning:")));
 
   // With --alpha-from luminance: the render of the layer whose alpha is its
   // brightness, and no warning.
   const Outcome bright = Devhost(
       "render opaque.png out.png --alpha-from luminance --blur 2 --color navy");
   ASSERT_EQ(bright.status, 0) << bright.err;
-  EXPECT_THAT(bright.out, Not(HasSubstr("warning:")));
+  EXPECT_THAT(bright.err, Not(HasSubstr("warning:")));
   Image fromBrightness = opaque;
   devhost::AlphaFromLuminance(&fromBrightness);
   const devhost::RenderResult expected =
@@ -1437,11 +1520,13 @@ TEST_F(PngTool, NotesOnTheDefaultsThatSurprise) {
   for (const auto& c : cases) {
     const Outcome run = Devhost(c.arguments);
     ASSERT_EQ(run.status, 0) << c.arguments << "\n" << run.err;
-    EXPECT_EQ(run.err, "") << c.arguments;
+    // Notes go to standard error, beside the wrote line on a terminal.
+    EXPECT_EQ(devhost_test::Problems(run.err), "") << c.arguments;
+    EXPECT_THAT(run.out, Not(HasSubstr("note:"))) << c.arguments;
     if (c.note != nullptr) {
-      EXPECT_THAT(run.out, HasSubstr(c.note)) << c.arguments;
+      EXPECT_THAT(run.err, HasSubstr(c.note)) << c.arguments;
     } else {
-      EXPECT_THAT(run.out, Not(HasSubstr("note:"))) << c.arguments;
+      EXPECT_THAT(run.err, Not(HasSubstr("note:"))) << c.arguments;
     }
   }
   // Standard output holding the picture carries no note.
@@ -1462,9 +1547,16 @@ TEST_F(PngTool, DashIsStandardInputAndOutput) {
   ASSERT_EQ(Devhost("render layer.png file.png --blur 2").status, 0);
   const Outcome run = Devhost("render - - --blur 2 < layer.png");
   ASSERT_EQ(run.status, 0) << run.err;
-  // The layer has no transparency, but standard output holds the picture:
-  // no warning beside it.
-  EXPECT_EQ(run.err, "");
+  // The layer has no transparency: with the picture on standard output,
+  // the warning and the note are on standard error, never in the picture.
+  EXPECT_EQ(run.err,
+            "warning: standard input: the layer has no transparency (every "
+            "pixel is opaque), and the bevel follows the layer's alpha: only "
+            "the frame's edge will show; --alpha-from luminance makes the "
+            "alpha from its brightness\n"
+            "note: the colour is white, the plug-in's default: over "
+            "white or a light background the render looks blank; give "
+            "--color, or see devhost composite for the finished bevel\n");
   const Bytes file = devhost_test::ReadFile(At("file.png"));
   EXPECT_EQ(Bytes(run.out.begin(), run.out.end()), file);
   EXPECT_EQ(Files(), (std::set<std::string>{"layer.png", "file.png"}));
@@ -1522,7 +1614,7 @@ TEST_F(PngTool, BatchGoesOnPastAFileThatFailsToRender) {
     const Outcome run = Devhost("batch in --out-dir " + out + " --jobs " +
                                 jobs + " --refuse-handles-over 40000");
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err,
+    EXPECT_EQ(devhost_test::Problems(run.err),
               "devhost: in/b.png: render failed with code 4: Not enough "
               "memory to create blur for Pixvale Layer Effect.\n"
               "devhost: in/c.png: a PNG of 30001 x 1 pixels, larger than the "

@@ -94,7 +94,8 @@ TEST_F(ProtectedOutputs, ABatchFailsTheProtectedFileAndGoesOn) {
   PutOld("out/in.png", fs::perms::owner_read);
   const Outcome run = Devhost("batch in.png b.png --out-dir out --jobs 1");
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.err, std::string("devhost: out/in.png: ") + kRefusal);
+  EXPECT_EQ(devhost_test::Problems(run.err),
+            std::string("devhost: out/in.png: ") + kRefusal);
   EXPECT_THAT(run.out, HasSubstr("[1/2] in.png: failed\n"
                                  "[2/2] b.png -> out/b.png\n"));
   EXPECT_EQ(devhost_test::ReadFile(At("out/in.png")), kOld);

@@ -80,7 +80,7 @@ TEST_F(Readme, EveryExampleRunsAsWritten) {
   for (const std::string& command : commands) {
     const Outcome run = devhost_test::RunDevhost(command, folder_);
     EXPECT_EQ(run.status, 0) << command << "\n" << run.err;
-    EXPECT_EQ(run.err, "") << command;
+    EXPECT_EQ(devhost_test::Problems(run.err), "") << command;
     const std::vector<std::string> written = WrittenFiles(run.out);
     EXPECT_FALSE(written.empty()) << command << "\n" << run.out;
     for (const std::string& file : written) {

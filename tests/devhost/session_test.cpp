@@ -198,6 +198,58 @@ TEST_F(SessionTest, ParameterListCarriesTheLayerAndTheValues) {
   }
 }
 
+bool SamePixels(const Image& a, const Image& b) {
+  return a.pixels.size() == b.pixels.size() &&
+         std::memcmp(a.pixels.data(), b.pixels.data(),
+                     a.pixels.size() * sizeof(Pixel8)) == 0;
+}
+
+// A render into the output of an earlier one: the same bytes as a fresh
+// render, in the same memory when it holds enough, whatever the earlier
+// picture was; a larger frame gets memory of its own, and a render that
+// ends before drawing leaves no picture behind.
+TEST_F(SessionTest, RenderIntoAnEarlierOutputDrawsInItsMemory) {
+  Session session(Recording);
+  ASSERT_EQ(session.GlobalSetup(), kHostOk);
+  ASSERT_EQ(session.ParamsSetup(), kHostOk);
+  RenderRequest large;
+  large.input = RandomImage(60, 40, 5);
+  RenderRequest small;
+  small.input = RandomImage(30, 20, 6);
+  small.values.showBevel = 1;
+  const RenderResult freshLarge = session.Render(large);
+  const RenderResult freshSmall = session.Render(small);
+  ASSERT_EQ(freshLarge.error, kHostOk);
+  ASSERT_EQ(freshSmall.error, kHostOk);
+  RenderResult kept;
+  session.RenderInto(large, &kept);
+  ASSERT_EQ(kept.error, kHostOk);
+  const Pixel8* memory = kept.output.pixels.data();
+  for (const RenderRequest* request : {&small, &large, &small}) {
+    session.RenderInto(*request, &kept);
+    const RenderResult& fresh = request == &large ? freshLarge : freshSmall;
+    ASSERT_EQ(kept.error, kHostOk);
+    EXPECT_EQ(kept.output.pixels.data(), memory);
+    EXPECT_EQ(kept.output.width, fresh.output.width);
+    EXPECT_EQ(kept.output.height, fresh.output.height);
+    EXPECT_EQ(kept.frameOriginX, fresh.frameOriginX);
+    EXPECT_TRUE(SamePixels(kept.output, fresh.output));
+  }
+  RenderRequest larger;
+  larger.input = RandomImage(90, 70, 7);
+  session.RenderInto(larger, &kept);
+  ASSERT_EQ(kept.error, kHostOk);
+  EXPECT_TRUE(SamePixels(kept.output, session.Render(larger).output));
+  RenderRequest broken;
+  broken.input = RandomImage(4, 4, 8);
+  broken.input.pixels.pop_back();
+  session.RenderInto(broken, &kept);
+  EXPECT_NE(kept.error, kHostOk);
+  EXPECT_TRUE(kept.output.pixels.empty());
+  EXPECT_EQ(kept.output.width, 0);
+  ASSERT_EQ(session.GlobalSetdown(), kHostOk);
+}
+
 struct FrameCase {
   int32_t inputWidth;
   int32_t inputHeight;

@@ -27,8 +27,10 @@ set +e
 memcheck render demo.png failed.png --refuse-handles-over 1000 >render.out 2>render.err
 status=$?
 set -e
-# Exit 1 with the plug-in's message, and no report from memcheck.
-if [ "$status" -ne 1 ] || [ "$(wc -l <render.err)" -ne 1 ] ||
+# Exit 1 with the plug-in's message, and no report from memcheck (the
+# notes and warnings devhost writes beside it aside).
+if [ "$status" -ne 1 ] ||
+  [ "$(grep -Evc '^(note|warning): ' render.err)" -ne 1 ] ||
   ! grep -q "Not enough memory to create blur" render.err; then
   echo "memcheck: the failing render (exit $status):" >&2
   cat render.err >&2

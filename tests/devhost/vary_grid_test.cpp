@@ -45,6 +45,38 @@ TEST(VaryGrid, OneOptionInRowsOfFour) {
   EXPECT_EQ(angles[7].row, 1u);
 }
 
+// The composite's colours, modes and opacities vary as the effect's do,
+// each tile's value in its composite text, the rest as given.
+TEST(VaryGrid, TheCompositesOptionsVaryToo) {
+  devhost::CompositeOptionText given;
+  given.shadowColor = "navy";
+  std::vector<VaryAxis> axes;
+  std::string why;
+  ASSERT_TRUE(devhost::ParseVaryAxes({"highlight-color=white,gold", "blur=2,5"},
+                                     {}, given, &axes, &why))
+      << why;
+  EXPECT_EQ(axes[0].Name(), "highlight-color");
+  EXPECT_EQ(axes[1].Name(), "blur");
+  size_t columns = 0;
+  const std::vector<devhost::VaryTile> tiles =
+      devhost::VaryTiles(axes, {}, given, 4, &columns);
+  ASSERT_EQ(tiles.size(), 4u);
+  EXPECT_EQ(columns, 2u);
+  EXPECT_EQ(tiles[3].caption, "highlight-color=gold blur=5");
+  EXPECT_EQ(*tiles[3].composite.highlightColor, "gold");
+  EXPECT_EQ(*tiles[3].composite.shadowColor, "navy");
+  EXPECT_EQ(*tiles[3].text.values[devhost::kOptionBlur], "5");
+  EXPECT_EQ(*tiles[0].composite.highlightColor, "white");
+  EXPECT_EQ(devhost::VaryText(axes),
+            "highlight-color=white,gold (rows) by blur=2,5 (columns)");
+  // Given on its own as well: refused, as for the effect's options.
+  EXPECT_FALSE(devhost::ParseVaryAxes({"shadow-color=red,blue"}, {}, given,
+                                      &axes, &why));
+  EXPECT_NE(why.find("--vary shadow-color and --shadow-color both given"),
+            std::string::npos)
+      << why;
+}
+
 TEST(VaryGrid, TwoOptionsRowsByColumns) {
   const std::vector<VaryAxis> axes =
       Axes({"angle=0,90,180", "blur=2,5,10,20,30"});
@@ -83,6 +115,10 @@ TEST(VaryGrid, RefusedBeforeAnythingIsRead) {
       {{"size=1,2"}, "--vary size=1,2: not an option to vary"},
       {{"color=red,blue"}, "not an option to vary"},
       {{"show=highlight"}, "not an option to vary"},
+      // The sheet's frame is drawn for one background.
+      {{"background=white,black"}, "not an option to vary"},
+      {{"shadow-mode=normal", "shadow-mode=screen"},
+       "shadow-mode is varied twice"},
       {{"depth"}, "--vary depth: give the values, as depth=V1,V2"},
       {{"depth=1,,3"}, "an empty value"},
       {{"depth="}, "an empty value"},

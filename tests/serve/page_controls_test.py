@@ -388,7 +388,7 @@ def check_opaque(driver, devhost, layers, commands):
                           os.path.join(commands, "opaque.png")],
                          cwd=layers, capture_output=True, text=True)
     check(cli.returncode == 0, "render of the opaque layer: " + cli.stderr)
-    warning = next(line for line in cli.stdout.splitlines()
+    warning = next(line for line in cli.stderr.splitlines()
                    if line.startswith("warning:"))
     choice = driver.find_element(By.ID, "alpha-from-box")
     check(not choice.is_displayed(), "no alpha choice for a layer with alpha")

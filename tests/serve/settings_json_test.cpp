@@ -41,7 +41,7 @@ std::vector<std::pair<std::string, std::optional<std::string>>> Slots(
   };
   std::vector<std::pair<std::string, std::optional<std::string>>> slots;
   for (const std::string& key : devhost::SettingsKeys()) {
-    if (key != "side-by-side") {
+    if (key != "side-by-side" && key != "keep-size") {
       EXPECT_EQ(byName.count(key), 1u) << key;
       slots.emplace_back(key, byName.count(key) ? byName.at(key) : "?");
     }
@@ -52,9 +52,11 @@ std::vector<std::pair<std::string, std::optional<std::string>>> Slots(
 
 TEST(SettingsJson, PutsEachKeyInItsOptionsPlace) {
   const std::vector<std::string> keys = devhost::SettingsKeys();
-  ASSERT_EQ(keys.back(), "side-by-side");
+  // The two that are true or false come last.
+  ASSERT_EQ(keys[keys.size() - 2], "side-by-side");
+  ASSERT_EQ(keys.back(), "keep-size");
   // Each key alone, given a value of its own: only its slot holds it.
-  for (size_t i = 0; i + 1 < keys.size(); ++i) {
+  for (size_t i = 0; i + 2 < keys.size(); ++i) {
     const std::string value = "v" + std::to_string(i);
     SettingsOptionText parsed;
     std::string why;
@@ -69,12 +71,27 @@ TEST(SettingsJson, PutsEachKeyInItsOptionsPlace) {
       }
     }
     EXPECT_FALSE(parsed.composite.sideBySide);
+    EXPECT_FALSE(parsed.effect.keepSize);
   }
   SettingsOptionText parsed;
   std::string why;
   ASSERT_TRUE(
       devhost::ParseSettingsJson(R"({"side-by-side": true})", &parsed, &why));
   EXPECT_TRUE(parsed.composite.sideBySide);
+  EXPECT_FALSE(parsed.effect.keepSize);
+  ASSERT_TRUE(
+      devhost::ParseSettingsJson(R"({"keep-size": true})", &parsed, &why));
+  EXPECT_TRUE(parsed.effect.keepSize);
+  EXPECT_FALSE(parsed.composite.sideBySide);
+  EXPECT_FALSE(
+      devhost::ParseSettingsJson(R"({"keep-size": "on"})", &parsed, &why));
+  EXPECT_THAT(why, HasSubstr("\"keep-size\": give true or false"));
+  // As a PNG's Settings words write it.
+  ASSERT_TRUE(devhost::ParseSettingsWords("blur=3 keep-size=on", &parsed, &why))
+      << why;
+  EXPECT_TRUE(parsed.effect.keepSize);
+  EXPECT_EQ(devhost::SettingsJson(parsed),
+            "{\n  \"blur\": 3,\n  \"keep-size\": true\n}\n");
 }
 
 TEST(SettingsJson, TakesNumbersAsTheyWouldBeTyped) {
@@ -116,7 +133,10 @@ TEST(SettingsJson, RefusesWhatIsNotASetting) {
       {R"({"blur": [2]})", "\"blur\": give a number or a string"},
       {R"({"blur": null})", "\"blur\": give a number or a string"},
       {R"({"blur": true})", "\"blur\": give a number or a string"},
-      {R"({"blur": {"v": 2}})", "\"blur\": give a number or a string"},
+      // An object is keyframes, {"FRAME": VALUE}, for a number's option.
+      {R"({"blur": {"v": 2}})", "\"blur\": give keyframes as {\"FRAME\""},
+      {R"({"blur": {}})", "\"blur\": keyframes without a key"},
+      {R"({"color": {"1": "red"}})", "\"color\": takes one value"},
       {R"({"blur": 1e-7})", "\"blur\": give the number in plain decimals"},
       {R"({"side-by-side": "yes"})", "\"side-by-side\": give true or false"},
   };

@@ -12,11 +12,20 @@ const FlagOption kFlagOptions[] = {
      "sub-folders of --out-dir"},
     {"--composite",
      "the finished bevel of each file, as composite makes it (with the "
-     "composite's options), instead of one side"},
+     "composite's options), instead of one side; over a clear background, "
+     "so that the frames go back onto their plate, unless --background "
+     "gives one (--background checker to look at them)"},
     {"--skip-existing",
-     "keep each output that is newer than its input (a stopped batch "
-     "resumes); the summary says how many were kept"},
+     "keep each output that is whole, newer than its input and made with "
+     "this run's settings and plug-in (a stopped batch resumes); any other "
+     "is rendered again; the summary says how many were kept and how many "
+     "were rendered again for other settings"},
     {"--quiet", "no progress: only failures and the summary"},
+    {"--keep-size",
+     "write the output at the layer's own size and place, so that it lies "
+     "on the layer (the plate) with no offset: what the relief draws outside "
+     "the layer's edges is cut; without it the output grows by the blur on "
+     "each side and its oFFs chunk says where the layer lies"},
     {"--side-by-side",
      "one row instead: the layer, the highlight alone, the shadow alone (on "
      "mid grey) and the composite"},

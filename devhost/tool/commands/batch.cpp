@@ -28,9 +28,12 @@
 #include "devhost/tool/effect/open_effect.h"
 #include "devhost/tool/effect/settings_input.h"
 #include "devhost/tool/effect/sides.h"
+#include "devhost/tool/image/tiles.h"
 #include "devhost/tool/io/paths.h"
 #include "devhost/tool/io/png_output.h"
+#include "devhost/tool/io/settings_files.h"
 #include "devhost/tool/options/frame_sequence.h"
+#include "devhost/tool/options/keyframes.h"
 #include "devhost/tool/options/shard.h"
 #include "devhost/tool/options/value_text.h"
 #include "devhost/tool/platform/heap.h"
@@ -66,8 +69,48 @@ std::string FirstCompositeOption(const CompositeOptionText& text) {
 struct BatchPlan {
   BatchInputs inputs;
   std::optional<Shard> shard;
-  std::optional<CompositeSettings> composite;  // set: --composite
+  bool composite = false;  // --composite
+  // The options as given, keyframes and all, and their values before the
+  // first key (what checks the plug-in and the options once).
+  SettingsOptionText given;
+  SettingsOptionText first;
+  bool animated = false;  // some option is given as keyframes
 };
+
+// One frame's look: its settings, the composite's (with --composite) and
+// the Settings text its output records.
+struct FrameLook {
+  EffectSettings settings;
+  CompositeSettings composite;
+  std::string text;
+};
+
+// The settings of frame number `frame`, from the declared parameters.
+// False with *why, one line naming the option.
+bool LookAt(const std::vector<ParamRecord>& declared, const BatchPlan& plan,
+            uint32_t frame, FrameLook* look, std::string* why) {
+  const SettingsOptionText at =
+      plan.animated ? SettingsAtFrame(plan.given, frame) : plan.given;
+  ParsedEffectOptions parsed;
+  if (!ParseEffectOptions(at.effect, &parsed, why) ||
+      !ApplyEffectOptions(declared, parsed, &look->settings, why)) {
+    return false;
+  }
+  if (!plan.composite) {
+    look->text = SettingsText(declared, look->settings, true);
+    return true;
+  }
+  if (!ParseCompositeOptions(at.composite, &look->composite, why)) {
+    return false;
+  }
+  // Frames go back onto their plate: no background unless one is asked.
+  if (!at.composite.background.has_value()) {
+    look->composite.background.kind = Background::kNone;
+  }
+  look->text = SettingsText(declared, look->settings, false) + " " +
+               CompositeText(look->composite);
+  return true;
+}
 
 // The batch's own options read, before anything is loaded or read: false
 // after a one-line report.
@@ -93,6 +136,15 @@ bool PlanBatch(const BatchArgs& batch, const EffectCommandArgs& args,
     }
     plan->shard = shard;
   }
+  plan->given.effect = args.options;
+  plan->given.composite = compositeText;
+  if (!CheckKeyframes(plan->given, &why)) {
+    ReportFailure("", why);
+    return false;
+  }
+  plan->animated = HasKeyframes(plan->given);
+  plan->first = SettingsAtFrame(plan->given, 0);
+  plan->composite = batch.composite;
   if (batch.composite) {
     for (const size_t option : {size_t{kOptionColor}, size_t{kOptionShow}}) {
       if (args.options.values[option].has_value()) {
@@ -104,11 +156,10 @@ bool PlanBatch(const BatchArgs& batch, const EffectCommandArgs& args,
       }
     }
     CompositeSettings composite;
-    if (!ParseCompositeOptions(compositeText, &composite, &why)) {
+    if (!ParseCompositeOptions(plan->first.composite, &composite, &why)) {
       ReportFailure("", why);
       return false;
     }
-    plan->composite = composite;
   } else if (const std::string given = FirstCompositeOption(compositeText);
              !given.empty()) {
     ReportFailure("", given +
@@ -127,6 +178,7 @@ bool PlanBatch(const BatchArgs& batch, const EffectCommandArgs& args,
 struct BatchOutcome {
   bool finished = false;  // its work is over (done or not)
   bool written = false;
+  bool opaque = false;               // its layer has no transparency
   std::vector<std::string> reports;  // its one-line reports, in order
 };
 
@@ -157,20 +209,53 @@ class GateTicket {
     gate_->Take(bytes);
     bytes_ = bytes;
   }
+  void Give() {
+    if (bytes_ != 0) {
+      gate_->Give(bytes_);
+      bytes_ = 0;
+    }
+  }
+  uint64_t Bytes() const { return bytes_; }
 
  private:
   MemoryGate* gate_;
   uint64_t bytes_ = 0;
 };
 
+// What a worker keeps from file to file, so that the frames of a sequence
+// (one size) are decoded, rendered, composed and cut in the same memory,
+// and the kernel zeroes no fresh pages for each: the gate's bytes for it
+// (held while it is kept), the layer and every image made of it.
+struct WorkerImages {
+  explicit WorkerImages(MemoryGate* gate) : ticket(gate) {}
+
+  // The memory given back: after a file that failed (it may have failed
+  // for memory), and before a file of another size.
+  void Drop() {
+    layer = Image{};
+    render = RenderRequest{};
+    result = RenderResult{};
+    composite = CompositeWork{};
+    cut = Image{};
+    ticket.Give();
+  }
+
+  GateTicket ticket;
+  Image layer;
+  RenderRequest render;  // the layer lent to it while the side renders
+  RenderResult result;
+  CompositeWork composite;
+  Image cut;  // --keep-size
+};
+
 // One file in the worker's own session: read, rendered (or composed),
 // written. A file whose memory runs out fails alone.
 int RenderBatchItem(EffectSession& session, const ParsedEffectOptions& parsed,
-                    const EffectSettings& settings, const BatchPlan& plan,
-                    MemoryGate* gate, const BatchItem& item,
+                    const FrameLook& look, const BatchPlan& plan,
+                    WorkerImages* work, const BatchItem& item,
                     BatchOutcome* outcome) {
   ReportCapture capture(&outcome->reports);
-  GateTicket ticket(gate);
+  const EffectSettings& settings = look.settings;
   try {
     // Refused before its work, as the write would refuse it after.
     if (RefuseProtectedOutput(item.output)) {
@@ -182,43 +267,61 @@ int RenderBatchItem(EffectSession& session, const ParsedEffectOptions& parsed,
       ReportFailure(Named(item.input), why);
       return kExitUsage;
     }
-    ticket.Take(kWorkerMemory +
-                EstimateFor(source, settings, plan.composite.has_value()));
-    Image layer;
-    const int read = DecodeCheckedLayer(session, parsed, settings, item.input,
-                                        &source, &layer);
+    // The kept images serve a file of the same estimate; for another, they
+    // go back before its memory is taken.
+    const uint64_t needed =
+        kWorkerMemory + EstimateFor(source, settings, plan.composite);
+    if (work->ticket.Bytes() != needed) {
+      work->Drop();
+      work->ticket.Take(needed);
+    }
+    const int read =
+        DecodeCheckedLayer(session, parsed, settings, item.input, &source,
+                           &work->layer, &outcome->opaque);
     if (read != kExitDone) {
       return read;
     }
-    Image image;
-    PngNotes notes;
-    if (plan.composite.has_value()) {
-      CompositeParts parts;
-      const int code = RenderComposite(session, layer, settings,
-                                       *plan.composite, item.input, &parts);
+    const int32_t width = work->layer.width;
+    const int32_t height = work->layer.height;
+    const Image* image = nullptr;
+    int32_t layerX = 0;
+    int32_t layerY = 0;
+    if (plan.composite) {
+      const int code =
+          RenderCompositeInto(session, &work->layer, settings, look.composite,
+                              item.input, &work->composite);
       if (code != kExitDone) {
         return code;
       }
-      image = std::move(parts.composite);
-      notes = NotesFor(parts.layerX, parts.layerY,
-                       SettingsText(session.Declared(), settings, false) + " " +
-                           CompositeText(*plan.composite));
+      image = &work->composite.composite;
+      layerX = work->composite.layerX;
+      layerY = work->composite.layerY;
     } else {
-      RenderResult result;
-      const int code = session.Render(RequestFor(std::move(layer), settings),
-                                      item.input, &result);
+      work->render.input = std::move(work->layer);
+      work->render.values = settings.values;
+      work->render.downsampleX = settings.downsampleX;
+      work->render.downsampleY = settings.downsampleY;
+      const int code = session.Render(work->render, item.input, &work->result);
+      work->layer = std::move(work->render.input);
       if (code != kExitDone) {
         return code;
       }
-      image = std::move(result.output);
-      notes = NotesFor(result.frameOriginX, result.frameOriginY,
-                       SettingsText(session.Declared(), settings, true));
+      image = &work->result.output;
+      layerX = work->result.frameOriginX;
+      layerY = work->result.frameOriginY;
     }
+    if (settings.keepSize) {
+      CutToLayerInto(*image, layerX, layerY, width, height, &work->cut);
+      image = &work->cut;
+      layerX = 0;
+      layerY = 0;
+    }
+    const PngNotes notes =
+        NotesFor(layerX, layerY, look.text, session.PluginVersion());
     std::error_code error;
     fs::create_directories(fs::path(item.output).parent_path(), error);
     const std::vector<unsigned char> file =
-        EncodeForWriting(image, notes, &why);
-    image = Image{};
+        EncodeForWriting(*image, notes, &why);
     PendingFile pending;
     if (file.empty() || !pending.Prepare(item.output, file, &why) ||
         !pending.Commit(&why)) {
@@ -278,20 +381,36 @@ class BatchRun {
   Progress progress_;
   std::vector<std::string> failed_;
   std::vector<std::string> skipped_;
+  std::vector<std::string> closing_;  // said after the progress
   size_t written_ = 0;
   size_t kept_ = 0;
+  size_t againForSettings_ = 0;
+  size_t againUnfinished_ = 0;
+  size_t opaque_ = 0;
+  std::string firstOpaque_;
 };
 
+// The frames asked for: those to render and those that failed before (a
+// missing frame), each counted as it is reached.
+bool Asked(const BatchItem& item) {
+  return item.kind == ItemKind::kRender || item.kind == ItemKind::kFailed;
+}
+
 size_t BatchRun::ToRender() const {
+  return size_t(std::count_if(items_.begin(), items_.end(), Asked));
+}
+
+size_t RenderedItems(const std::vector<BatchItem>& items) {
   return size_t(std::count_if(
-      items_.begin(), items_.end(),
+      items.begin(), items.end(),
       [](const BatchItem& item) { return item.kind == ItemKind::kRender; }));
 }
 
 size_t BatchRun::Workers() const {
   const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
   return std::max<size_t>(
-      1, std::min<size_t>(batch_.jobs == 0 ? cores : batch_.jobs, ToRender()));
+      1, std::min<size_t>(batch_.jobs == 0 ? cores : batch_.jobs,
+                          RenderedItems(items_)));
 }
 
 void BatchRun::Finished(size_t i) {
@@ -305,9 +424,18 @@ void BatchRun::Work(const std::vector<size_t>& order, bool last) {
   EffectSettings settings;
   std::vector<std::string> openReports;
   int code;
+  FrameLook look;
+  WorkerImages work(&gate_);
   {
     ReportCapture capture(&openReports);
     code = OpenEffect(args_, parsed_, &session, &settings);
+    // Without keyframes every frame has the same look.
+    std::string why;
+    if (code == kExitDone && !plan_.animated &&
+        !LookAt(session.Declared(), plan_, 0, &look, &why)) {
+      ReportFailure("", why);
+      code = kExitUsage;
+    }
   }
   for (size_t n = next_++; n < order.size(); n = next_++) {
     const size_t i = order[n];
@@ -324,8 +452,23 @@ void BatchRun::Work(const std::vector<size_t>& order, bool last) {
       continue;
     }
     BatchOutcome& outcome = outcomes_[i];
-    const int rendered = RenderBatchItem(session, parsed_, settings, plan_,
-                                         &gate_, items_[i], &outcome);
+    if (plan_.animated) {
+      // The values were checked at every key, and the frames between lie
+      // between them.
+      std::string why;
+      if (!LookAt(session.Declared(), plan_, items_[i].frame.value_or(0), &look,
+                  &why)) {
+        ReportCapture capture(&outcome.reports);
+        ReportFailure(Named(items_[i].input), why);
+        Finished(i);
+        continue;
+      }
+    }
+    const int rendered = RenderBatchItem(session, parsed_, look, plan_, &work,
+                                         items_[i], &outcome);
+    if (!outcome.written) {
+      work.Drop();  // a file that failed may have failed for memory
+    }
     if (rendered == kExitPluginFault) {
       stopped_ = true;
     }
@@ -345,9 +488,7 @@ void BatchRun::Work(const std::vector<size_t>& order, bool last) {
   if (!openReports.empty()) {
     // Printed once the progress is over (what setdown found).
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& line : openReports) {
-      std::fprintf(stderr, "%s\n", line.c_str());
-    }
+    closing_.insert(closing_.end(), openReports.begin(), openReports.end());
   }
 }
 
@@ -367,13 +508,13 @@ void BatchRun::Round(const std::vector<size_t>& order, size_t workers,
 void BatchRun::PrintFile(size_t i, std::vector<std::string> reports) {
   const BatchItem& item = items_[i];
   std::string outcome;
-  const bool worked = item.kind == ItemKind::kRender;
+  const bool worked = Asked(item);
   if (item.kind == ItemKind::kSkipped) {
     skipped_.push_back(item.input);
     outcome = "skipped, " + item.problem;
   } else if (item.kind == ItemKind::kKept) {
     ++kept_;
-    outcome = "kept, its output is newer";
+    outcome = "kept, its output is current";
   } else if (!outcomes_[i].written) {
     if (!item.problem.empty()) {
       // The walk's reason, in the form of every other report.
@@ -388,6 +529,11 @@ void BatchRun::PrintFile(size_t i, std::vector<std::string> reports) {
     outcome = "failed";
   } else {
     ++written_;
+    againForSettings_ += item.againForSettings ? 1 : 0;
+    againUnfinished_ += item.againUnfinished ? 1 : 0;
+  }
+  if (outcomes_[i].opaque && opaque_++ == 0) {
+    firstOpaque_ = item.input;
   }
   if (!reports.empty()) {
     progress_.Interrupt();
@@ -418,7 +564,14 @@ int BatchRun::Summary() const {
               Printable(batch_.outDir).c_str(), failed_.size(),
               skipped_.size());
   if (batch_.skipExisting) {
-    std::printf(", %zu kept (outputs newer than their inputs)", kept_);
+    std::printf(
+        ", %zu kept (whole, newer than their inputs, of these settings), %zu "
+        "rendered again for other settings",
+        kept_, againForSettings_);
+    if (againUnfinished_ != 0) {
+      std::printf(", %zu rendered again as cut short or damaged",
+                  againUnfinished_);
+    }
   }
   std::printf("%s\n", stopped_ ? "; stopped, the plug-in misbehaved" : "");
   for (const std::string& input : failed_) {
@@ -453,41 +606,111 @@ int BatchRun::Run() {
   }
   printer.join();
   progress_.End();
+  for (const std::string& line : closing_) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  if (opaque_ == 1) {
+    std::fprintf(stderr, "warning: %s: %s\n", Printable(firstOpaque_).c_str(),
+                 kOpaqueLayerWarning);
+  } else if (opaque_ > 1) {
+    std::fprintf(stderr,
+                 "warning: %zu layers have no transparency (every pixel "
+                 "opaque; the first %s), and the bevel follows the layer's "
+                 "alpha: only the frame's edge will show; --alpha-from "
+                 "luminance makes the alpha from its brightness\n",
+                 opaque_, Printable(firstOpaque_).c_str());
+  }
+  std::fflush(stderr);
   return Summary();
 }
 
-int RunBatch(const EffectCommandArgs& args,
-             const CompositeOptionText& compositeText, const BatchArgs& batch) {
-  ParsedEffectOptions parsed;
-  BatchPlan plan;
-  if (!ParseEffectOptionsOrReport(args.options, &parsed) ||
-      !PlanBatch(batch, args, compositeText, &plan)) {
-    return kExitUsage;
+// With --skip-existing: whether an earlier run's output is this run's, or
+// why it is rendered again.
+void ResumeItem(const std::vector<ParamRecord>& declared, uint32_t version,
+                const BatchPlan& plan, BatchItem* item) {
+  if (!OutputIsCurrent(TimesOf(*item))) {
+    return;  // none, or older than its input
   }
-  // One session opened here checks the plug-in and the options once, with
-  // one report, before the workers open their own.
-  {
-    EffectSession session(args.pluginPath);
-    EffectSettings settings;
-    const int code =
-        CloseSession(&session, OpenEffect(args, parsed, &session, &settings));
-    if (code != kExitDone) {
-      return code;
+  WrittenOutput written;
+  std::string why;
+  if (!ReadWrittenOutput(item->output, &written, &why)) {
+    item->againUnfinished = true;
+    return;
+  }
+  FrameLook look;
+  if (!LookAt(declared, plan, item->frame.value_or(0), &look, &why)) {
+    return;  // the worker reports it
+  }
+  if (written.hasSettings && written.settings == look.text &&
+      written.plugin == PluginVersionText(version)) {
+    item->kind = ItemKind::kKept;
+  } else {
+    item->againForSettings = true;
+  }
+}
+
+// The checks made once, in a session of their own, before the workers open
+// theirs: the plug-in and the options (at every key of keyframes), and,
+// with --skip-existing, which outputs are current. kExitDone, or an exit
+// code after its one report.
+int CheckBatch(const EffectCommandArgs& args, const ParsedEffectOptions& parsed,
+               const BatchPlan& plan, bool skipExisting,
+               std::vector<BatchItem>* items) {
+  EffectSession session(args.pluginPath);
+  EffectSettings settings;
+  int code = OpenEffect(args, parsed, &session, &settings);
+  if (code == kExitDone && plan.animated) {
+    for (const uint32_t frame : KeyframeNumbers(plan.given)) {
+      FrameLook look;
+      std::string why;
+      if (!LookAt(session.Declared(), plan, frame, &look, &why)) {
+        ReportFailure("", "at frame " + std::to_string(frame) + ": " + why);
+        code = kExitUsage;
+        break;
+      }
     }
   }
+  if (code == kExitDone && skipExisting) {
+    for (BatchItem& item : *items) {
+      if (item.kind == ItemKind::kRender) {
+        ResumeItem(session.Declared(), session.PluginVersion(), plan, &item);
+      }
+    }
+  }
+  return CloseSession(&session, code);
+}
+
+int RunBatch(EffectCommandArgs args, const CompositeOptionText& compositeText,
+             const BatchArgs& batch) {
+  ParsedEffectOptions parsed;
+  BatchPlan plan;
+  if (!PlanBatch(batch, args, compositeText, &plan)) {
+    return kExitUsage;
+  }
+  // The sessions open with the values before the first key; each frame's
+  // own are worked out as it is reached.
+  args.options = plan.first.effect;
+  if (!ParseEffectOptionsOrReport(args.options, &parsed)) {
+    return kExitUsage;
+  }
   std::vector<BatchItem> items = WalkBatchInputs(plan.inputs);
+  // A file that is no sequence's frame is animated by its place in the
+  // batch, counted before the batch is cut into parts.
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].frame.has_value()) {
+      items[i].frame = uint32_t(std::min<size_t>(i + 1, UINT32_MAX));
+    }
+  }
   if (plan.shard.has_value()) {
     const ItemSpan span = ShardSpan(items.size(), *plan.shard);
     items = std::vector<BatchItem>(
         std::make_move_iterator(items.begin() + std::ptrdiff_t(span.begin)),
         std::make_move_iterator(items.begin() + std::ptrdiff_t(span.end)));
   }
-  if (batch.skipExisting) {
-    for (BatchItem& item : items) {
-      if (item.kind == ItemKind::kRender && OutputIsCurrent(TimesOf(item))) {
-        item.kind = ItemKind::kKept;
-      }
-    }
+  if (const int code =
+          CheckBatch(args, parsed, plan, batch.skipExisting, &items);
+      code != kExitDone) {
+    return code;
   }
   if (!MakeOutputFolder(batch.outDir)) {
     return kExitUsage;
@@ -560,6 +783,7 @@ RunCommandFn DeclareBatch(CLI::App* app,
   AddFlag(app, "--composite", &state->batch.composite);
   AddFlag(app, "--skip-existing", &state->batch.skipExisting);
   AddFlag(app, "--quiet", &state->batch.quiet);
+  AddFlag(app, "--keep-size", &state->args.options.keepSize);
   AddEffectOptions(app, &state->args, true, declared);
   AddCompositeOptions(app, &state->composite);
   return RunsOn(state, RunBatchState);
@@ -575,6 +799,8 @@ const Command kBatchCommand{
     kPlacementText, DeclareBatch,
     "devhost batch frames --out-dir bevelled --direction up\n"
     "devhost batch 'shot/f.####.png' --frames 1-48 --out-dir out --composite\n"
-    "devhost batch a.png b.png --out-dir out --jobs 4 --show highlight"};
+    "devhost batch a.png b.png --out-dir out --jobs 4 --show highlight\n"
+    "devhost batch 'plate/f.####.png' --out-dir bevel --composite "
+    "--keep-size --angle 1:0,24:360"};
 
 }  // namespace devhost

@@ -88,7 +88,11 @@ class Walk {
                        kind == ItemKind::kRender
                            ? (fs::path(batch_.outDir) / relative).string()
                            : std::string(),
-                       std::move(problem), kind});
+                       std::move(problem),
+                       kind,
+                       {},
+                       false,
+                       false});
   }
 
   // Why a link to a folder is not followed.
@@ -184,14 +188,24 @@ void SequenceItems(const BatchInputs& batch, const std::string& input,
       names.push_back(it->path().filename().string());
     }
     if (error) {
-      items->push_back(
-          {input, {}, "its folder cannot be read", ItemKind::kFailed});
+      items->push_back({input,
+                        {},
+                        "its folder cannot be read",
+                        ItemKind::kFailed,
+                        {},
+                        false,
+                        false});
       return;
     }
     frames = FramesAmong(pattern, names);
     if (frames.empty()) {
-      items->push_back(
-          {input, {}, "no frames match this pattern", ItemKind::kFailed});
+      items->push_back({input,
+                        {},
+                        "no frames match this pattern",
+                        ItemKind::kFailed,
+                        {},
+                        false,
+                        false});
       return;
     }
   }
@@ -200,10 +214,15 @@ void SequenceItems(const BatchInputs& batch, const std::string& input,
     BatchItem item{path.string(),
                    (fs::path(batch.outDir) / path.filename()).string(),
                    {},
-                   ItemKind::kRender};
+                   ItemKind::kRender,
+                   {},
+                   false,
+                   false};
+    item.frame = frame;
     std::error_code error;
     if (!IsPngName(path)) {
-      item = {path.string(), {}, "not a .png file", ItemKind::kSkipped};
+      item = {path.string(), {},   "not a .png file", ItemKind::kSkipped, {},
+              false,         false};
     } else if (!fs::exists(path, error)) {
       item.problem = "missing frame " + std::to_string(frame);
       item.kind = ItemKind::kFailed;
@@ -294,17 +313,26 @@ std::vector<BatchItem> WalkBatchInputs(const BatchInputs& batch) {
                        [](const BatchItem& item) {
                          return item.kind == ItemKind::kRender;
                        })) {
-        items.push_back(
-            {input, {}, "a folder with no PNG files", ItemKind::kFailed});
+        items.push_back({input,
+                         {},
+                         "a folder with no PNG files",
+                         ItemKind::kFailed,
+                         {},
+                         false,
+                         false});
       }
     } else if (!IsPngName(input)) {
-      items.push_back({input, {}, "not a .png file", ItemKind::kSkipped});
+      items.push_back(
+          {input, {}, "not a .png file", ItemKind::kSkipped, {}, false, false});
     } else {
       items.push_back(
           {input,
            (fs::path(batch.outDir) / fs::path(input).filename()).string(),
            {},
-           ItemKind::kRender});
+           ItemKind::kRender,
+           {},
+           false,
+           false});
     }
   }
   CheckOutputs(&items);

@@ -29,6 +29,14 @@ struct BatchItem {
   std::string output;   // empty for an item that has none
   std::string problem;  // why it is skipped or failed; empty to render
   ItemKind kind = ItemKind::kRender;
+  // The frame number its keyframed settings are taken at: a sequence's
+  // frame's own number; otherwise its place in the batch, from 1.
+  std::optional<uint32_t> frame;
+  // --skip-existing found an output that it renders again: one made with
+  // other settings (or by another plug-in, or not by devhost), or one cut
+  // short or damaged.
+  bool againForSettings = false;
+  bool againUnfinished = false;
 };
 
 struct BatchInputs {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "devhost/tool/commands/progress_line.h"
+#include "devhost/tool/io/interrupted_writes.h"
 #include "devhost/tool/platform/platform.h"
 #include "devhost/tool/report/report.h"
 
@@ -26,6 +27,7 @@ void Progress::Interrupt() {
     std::printf("\r\x1b[K");
     std::fflush(stdout);
     drawn_ = false;
+    SetLineOpen(false);
   }
 }
 
@@ -55,13 +57,17 @@ void Progress::Step(size_t number, const BatchItem& item, const char* outcome,
                 ProgressLine(counts, columns > 1 ? columns - 1 : 0).c_str());
     std::fflush(stdout);
     drawn_ = true;
+    // An interrupt's report on the same terminal starts a line of its own.
+    SetLineOpen(IsTerminal(stderr));
   }
 }
 
 void Progress::End() {
   if (style_ == ProgressStyle::kLine && drawn_) {
     std::printf("\n");
+    std::fflush(stdout);
     drawn_ = false;
+    SetLineOpen(false);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "devhost/tool/effect/sides.h"
 #include "devhost/tool/image/limits.h"
 #include "devhost/tool/image/sheet_tile.h"
+#include "devhost/tool/image/tiles.h"
 #include "devhost/tool/io/paths.h"
 #include "devhost/tool/io/png_output.h"
 
@@ -63,13 +64,19 @@ int ProduceComposite(EffectSession& session, const Image& layer,
   }
   out->notes = NotesFor(parts.layerX, parts.layerY,
                         SettingsText(session.Declared(), settings, false) +
-                            " " + CompositeText(composite));
+                            " " + CompositeText(composite),
+                        session.PluginVersion());
   PrintNote(
       DirectionNote(session.Declared(), settings,
-                    state.args.options.values[kOptionDirection].has_value()),
-      state.output);
+                    state.args.options.values[kOptionDirection].has_value()));
   if (!state.composite.sideBySide) {
     out->image = std::move(parts.composite);
+    if (settings.keepSize) {
+      out->image = CutToLayer(out->image, parts.layerX, parts.layerY,
+                              layer.width, layer.height);
+      out->notes.layerX = 0;
+      out->notes.layerY = 0;
+    }
     return kExitDone;
   }
   std::string why;
@@ -89,6 +96,12 @@ int ProduceComposite(EffectSession& session, const Image& layer,
 int RunComposite(CompositeState& state, const std::string& pluginPath) {
   state.args.pluginPath = pluginPath;
   if (!TakeSettingsFiles(&state.args, &state.composite, false)) {
+    return kExitUsage;
+  }
+  if (state.composite.sideBySide && state.args.options.keepSize) {
+    ReportFailure("",
+                  "--keep-size: not with --side-by-side, whose row holds "
+                  "the layer at no one place");
     return kExitUsage;
   }
   CompositeSettings composite;
@@ -122,6 +135,7 @@ RunCommandFn DeclareComposite(CLI::App* app,
   AddEffectOptions(app, &state->args, false, declared);
   AddCompositeOptions(app, &state->composite);
   AddFlag(app, "--side-by-side", &state->composite.sideBySide);
+  AddFlag(app, "--keep-size", &state->args.options.keepSize);
   return RunsOn(state, RunComposite);
 }
 

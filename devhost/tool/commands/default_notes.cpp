@@ -35,9 +35,9 @@ std::string WhiteNote(const std::vector<ParamRecord>& declared,
          "composite for the finished bevel";
 }
 
-void PrintNote(const std::string& note, const std::string& output) {
-  if (!note.empty() && output != "-") {
-    std::printf("note: %s\n", note.c_str());
+void PrintNote(const std::string& note) {
+  if (!note.empty()) {
+    std::fprintf(stderr, "note: %s\n", note.c_str());
   }
 }
 

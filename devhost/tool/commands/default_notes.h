@@ -21,8 +21,8 @@ std::string DirectionNote(const std::vector<ParamRecord>& declared,
 std::string WhiteNote(const std::vector<ParamRecord>& declared,
                       const EffectSettings& settings, bool given);
 
-// Prints a note on standard output ("note: ..."), unless it is empty or
-// standard output holds the picture (output "-").
-void PrintNote(const std::string& note, const std::string& output);
+// Prints a note on standard error ("note: ..."), unless it is empty: beside
+// the wrote line on a terminal, and never into a picture on standard output.
+void PrintNote(const std::string& note);
 
 }  // namespace devhost

@@ -26,6 +26,8 @@ int RunPreview(PreviewState& state, const std::string& pluginPath) {
   if (!TakeSettingsFiles(&state.args, nullptr, false)) {
     return kExitUsage;
   }
+  // A preview is for looking: a settings file's keep-size is left aside.
+  state.args.options.keepSize = false;
   const std::string& input = state.input;
   return RunOneLayer(
       state.args, input, state.output,
@@ -34,9 +36,9 @@ int RunPreview(PreviewState& state, const std::string& pluginPath) {
         CompositeParts parts;
         const int code = RenderPreview(session, layer, settings, input, &parts);
         out->image = std::move(parts.composite);
-        out->notes =
-            NotesFor(parts.layerX, parts.layerY,
-                     SettingsText(session.Declared(), settings, false));
+        out->notes = NotesFor(parts.layerX, parts.layerY,
+                              SettingsText(session.Declared(), settings, false),
+                              session.PluginVersion());
         return code;
       });
 }

@@ -6,11 +6,13 @@
 
 #include "devhost/tool/cli/effect_flags.h"
 #include "devhost/tool/cli/help_text.h"
+#include "devhost/tool/cli/option_flags.h"
 #include "devhost/tool/commands/command.h"
 #include "devhost/tool/commands/default_notes.h"
 #include "devhost/tool/effect/one_layer.h"
 #include "devhost/tool/effect/settings_input.h"
 #include "devhost/tool/effect/sides.h"
+#include "devhost/tool/image/tiles.h"
 #include "devhost/tool/io/png_output.h"
 
 namespace devhost {
@@ -33,16 +35,24 @@ int RunRender(RenderState& state, const std::string& pluginPath) {
       [&input, &state](EffectSession& session, Image& layer,
                        const EffectSettings& settings, Produced* out) {
         RenderResult result;
+        const int32_t width = layer.width;
+        const int32_t height = layer.height;
         const int code = session.Render(RequestFor(std::move(layer), settings),
                                         input, &result);
         out->image = std::move(result.output);
         out->notes = NotesFor(result.frameOriginX, result.frameOriginY,
-                              SettingsText(session.Declared(), settings, true));
+                              SettingsText(session.Declared(), settings, true),
+                              session.PluginVersion());
+        if (code == kExitDone && settings.keepSize) {
+          out->image = CutToLayer(out->image, result.frameOriginX,
+                                  result.frameOriginY, width, height);
+          out->notes.layerX = 0;
+          out->notes.layerY = 0;
+        }
         if (code == kExitDone) {
           PrintNote(
               WhiteNote(session.Declared(), settings,
-                        state.args.options.values[kOptionColor].has_value()),
-              state.output);
+                        state.args.options.values[kOptionColor].has_value()));
         }
         return code;
       });
@@ -53,6 +63,7 @@ RunCommandFn DeclareRender(CLI::App* app,
   auto state = std::make_shared<RenderState>();
   AddInAndOut(app, &state->input, &state->output, "the render");
   AddEffectOptions(app, &state->args, true, declared);
+  AddFlag(app, "--keep-size", &state->args.options.keepSize);
   return RunsOn(state, RunRender);
 }
 

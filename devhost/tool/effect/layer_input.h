@@ -12,8 +12,7 @@
 
 namespace devhost {
 
-// What is said of a layer without transparency, on standard output beside
-// the wrote line (not when standard output holds the picture).
+// What is said of a layer without transparency, on standard error.
 extern const char kOpaqueLayerWarning[];
 
 // How reports name an input: a file, or standard input for "-".

@@ -12,13 +12,11 @@
 namespace devhost {
 namespace {
 
-// Beside the wrote line, as the notes on the defaults are; not when standard
-// output holds the picture, whose reader wants its bytes alone.
-void WarnOpaqueLayer(const std::string& input, const std::string& output) {
-  if (!IsStandardStream(output)) {
-    std::printf("warning: %s: %s\n", Printable(InputSubject(input)).c_str(),
-                kOpaqueLayerWarning);
-  }
+// On standard error, as every note and warning: seen on a terminal beside
+// the wrote line, and when standard output holds the picture.
+void WarnOpaqueLayer(const std::string& input) {
+  std::fprintf(stderr, "warning: %s: %s\n",
+               Printable(InputSubject(input)).c_str(), kOpaqueLayerWarning);
 }
 
 }  // namespace
@@ -54,7 +52,7 @@ int RunOneLayerOnce(const EffectCommandArgs& args, const std::string& input,
     code = DecodeCheckedLayer(session, parsed, settings, input, &source, &layer,
                               &opaque);
     if (code == kExitDone && opaque) {
-      WarnOpaqueLayer(input, output);
+      WarnOpaqueLayer(input);
     }
   }
   Produced produced;

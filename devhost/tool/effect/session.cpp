@@ -88,7 +88,7 @@ int EffectSession::About(std::string* text) {
 
 int EffectSession::Render(const RenderRequest& request,
                           const std::string& subject, RenderResult* result) {
-  *result = session_->Render(request);
+  session_->RenderInto(request, result);
   int code = kExitDone;
   if (result->outputRefused) {
     ReportFailure(subject,

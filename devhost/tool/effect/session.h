@@ -42,6 +42,7 @@ class EffectSession {
   // One frame: frame setup and render. `subject` names the frame in a
   // report (the input file). A plug-in error gives kExitPluginError, an
   // output devhost will not allocate kExitUsage, misuse kExitPluginFault.
+  // The memory of result->output is drawn into again when it is enough.
   int Render(const RenderRequest& request, const std::string& subject,
              RenderResult* result);
   // Frame setup alone for a layer of this size, before it is read: an

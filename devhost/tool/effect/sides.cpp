@@ -19,17 +19,32 @@ int32_t ShowChoice(const EffectSession& session, const char* side) {
   return choice;
 }
 
-int RenderSide(EffectSession& session, const RenderRequest& base, Pixel8 color,
+// One side, the request's colour and side set for it (the layer in the
+// request is not copied).
+int RenderSide(EffectSession& session, RenderRequest* request, Pixel8 color,
                const char* side, const std::string& subject,
                RenderResult* result) {
   const int32_t choice = ShowChoice(session, side);
   if (choice == 0) {
     return kExitPluginFault;
   }
-  RenderRequest request = base;
-  request.values.color = Pixel8{255, color.red, color.green, color.blue};
-  request.values.showBevel = choice;
-  return session.Render(request, subject, result);
+  request->values.color = Pixel8{255, color.red, color.green, color.blue};
+  request->values.showBevel = choice;
+  return session.Render(*request, subject, result);
+}
+
+// Both sides of the request's layer into *highlight and *shadow.
+int RenderBothSides(EffectSession& session, RenderRequest* request,
+                    const CompositeSettings& composite,
+                    const std::string& subject, RenderResult* highlight,
+                    RenderResult* shadow) {
+  if (const int code = RenderSide(session, request, composite.highlightColor,
+                                  "highlight", subject, highlight);
+      code != kExitDone) {
+    return code;
+  }
+  return RenderSide(session, request, composite.shadowColor, "shadow", subject,
+                    shadow);
 }
 
 }  // namespace
@@ -47,16 +62,11 @@ int RenderComposite(EffectSession& session, const Image& layer,
                     const EffectSettings& settings,
                     const CompositeSettings& composite,
                     const std::string& subject, CompositeParts* parts) {
-  const RenderRequest request = RequestFor(layer, settings);
+  RenderRequest request = RequestFor(layer, settings);
   RenderResult highlight;
-  if (const int code = RenderSide(session, request, composite.highlightColor,
-                                  "highlight", subject, &highlight);
-      code != kExitDone) {
-    return code;
-  }
   RenderResult shadow;
-  if (const int code = RenderSide(session, request, composite.shadowColor,
-                                  "shadow", subject, &shadow);
+  if (const int code = RenderBothSides(session, &request, composite, subject,
+                                       &highlight, &shadow);
       code != kExitDone) {
     return code;
   }
@@ -66,6 +76,29 @@ int RenderComposite(EffectSession& session, const Image& layer,
                                   highlight.output, shadow.output, composite);
   parts->highlight = std::move(highlight.output);
   parts->shadow = std::move(shadow.output);
+  return kExitDone;
+}
+
+int RenderCompositeInto(EffectSession& session, Image* layer,
+                        const EffectSettings& settings,
+                        const CompositeSettings& composite,
+                        const std::string& subject, CompositeWork* work) {
+  // The layer is lent to the request, not copied, and given back however
+  // the renders end.
+  work->request.input = std::move(*layer);
+  work->request.values = settings.values;
+  work->request.downsampleX = settings.downsampleX;
+  work->request.downsampleY = settings.downsampleY;
+  const int code = RenderBothSides(session, &work->request, composite, subject,
+                                   &work->highlight, &work->shadow);
+  *layer = std::move(work->request.input);
+  if (code != kExitDone) {
+    return code;
+  }
+  work->layerX = work->shadow.frameOriginX;
+  work->layerY = work->shadow.frameOriginY;
+  ComposeBevelInto(*layer, work->layerX, work->layerY, work->highlight.output,
+                   work->shadow.output, composite, &work->composite);
   return kExitDone;
 }
 

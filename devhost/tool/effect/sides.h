@@ -25,6 +25,25 @@ int RenderComposite(EffectSession& session, const Image& layer,
                     const CompositeSettings& composite,
                     const std::string& subject, CompositeParts* parts);
 
+// What a batch worker keeps from frame to frame for the composite: the
+// request (the layer lent to it while the sides render), the two renders
+// and the composite, whose memory is drawn into again when it is enough.
+struct CompositeWork {
+  RenderRequest request;
+  RenderResult highlight;
+  RenderResult shadow;
+  Image composite;
+  int32_t layerX = 0;  // where the layer lies in the composite
+  int32_t layerY = 0;
+};
+
+// RenderComposite into work->composite, the layer lent and given back
+// (never copied) and every image's memory used again where it is enough.
+int RenderCompositeInto(EffectSession& session, Image* layer,
+                        const EffectSettings& settings,
+                        const CompositeSettings& composite,
+                        const std::string& subject, CompositeWork* work);
+
 // RenderComposite with the preview's preset (the settings' own colour and
 // side do not apply): the preview, with the layer where the host places it,
 // at the origin frame setup gave (parts->layerX, parts->layerY).

@@ -51,6 +51,12 @@ Image ComposeBevel(const Image& layer, int32_t layerX, int32_t layerY,
                    const Image& highlight, const Image& shadow,
                    const CompositeSettings& settings);
 
+// The same into *picture, whose memory is used again when it holds enough
+// (a batch worker's from frame to frame).
+void ComposeBevelInto(const Image& layer, int32_t layerX, int32_t layerY,
+                      const Image& highlight, const Image& shadow,
+                      const CompositeSettings& settings, Image* picture);
+
 // The same on a picture of width x height, the renders' pixel (0, 0) at
 // (rendersX, rendersY) in it (a sheet's tile, larger than the renders).
 Image ComposeBevelAt(const Image& layer, int32_t layerX, int32_t layerY,

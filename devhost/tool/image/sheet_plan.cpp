@@ -60,8 +60,9 @@ TilePlace TileAt(const SheetLayout& layout, size_t index) {
   const size_t column = index % layout.columns;
   TilePlace place;
   place.x = layout.gap + int32_t(column) * (layout.tileWidth + layout.gap);
-  place.y = layout.gap + int32_t(row) * (layout.tileHeight +
-                                         layout.captionHeight + layout.gap);
+  place.y =
+      layout.top + layout.gap +
+      int32_t(row) * (layout.tileHeight + layout.captionHeight + layout.gap);
   return place;
 }
 

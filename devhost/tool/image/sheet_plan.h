@@ -41,7 +41,8 @@ struct SheetLayout {
   int32_t tileHeight = 0;
   int32_t captionHeight = 0;  // the band under each tile; 0 for none
   int32_t gap = 0;            // between tiles and round the edge
-  int32_t width = 0;          // the sheet
+  int32_t top = 0;    // rows of a title band (and its gap) above the tiles
+  int32_t width = 0;  // the sheet
   int32_t height = 0;
 };
 

@@ -15,4 +15,17 @@ void PlaceTile(const Image& tile, int32_t x, int32_t y, Image* sheet) {
   }
 }
 
+Image CutToLayer(const Image& output, int32_t layerX, int32_t layerY,
+                 int32_t width, int32_t height) {
+  Image cut;
+  CutToLayerInto(output, layerX, layerY, width, height, &cut);
+  return cut;
+}
+
+void CutToLayerInto(const Image& output, int32_t layerX, int32_t layerY,
+                    int32_t width, int32_t height, Image* cut) {
+  cut->Reset(width, height);
+  PlaceTile(output, -layerX, -layerY, cut);
+}
+
 }  // namespace devhost

@@ -28,4 +28,15 @@ struct CompositeParts {
 // what falls outside is dropped.
 void PlaceTile(const Image& tile, int32_t x, int32_t y, Image* sheet);
 
+// The width x height rectangle of `output` whose top-left corner is at
+// (layerX, layerY): an output cut back to its layer's size and place, so
+// that it lies on the layer with no offset. What the relief drew outside the
+// layer is dropped; what of the rectangle the output does not cover is
+// clear.
+Image CutToLayer(const Image& output, int32_t layerX, int32_t layerY,
+                 int32_t width, int32_t height);
+// The same into *cut, whose memory is used again when it holds enough.
+void CutToLayerInto(const Image& output, int32_t layerX, int32_t layerY,
+                    int32_t width, int32_t height, Image* cut);
+
 }  // namespace devhost

@@ -51,6 +51,9 @@ static_assert(std::atomic<bool>::is_always_lock_free,
 Slot gSlots[kTemporarySlots];
 
 std::atomic<bool> gInterrupted{false};
+// A line is drawn on the terminal without its end (a batch's progress): the
+// interrupt's report starts a line of its own.
+std::atomic<bool> gLineOpen{false};
 
 uint32_t StateOf(uint32_t word) { return word & kStateBits; }
 uint32_t Generation(uint32_t word) { return word >> kGenerationShift; }
@@ -121,6 +124,9 @@ void OnInterrupt(int signal) {
   }
   const size_t removed = RemoveRegisteredTemporaries();
   Line line;
+  if (gLineOpen.load()) {
+    line.Add("\n");
+  }
   line.Add(signal == SIGINT ? "devhost: interrupted (SIGINT)"
                             : "devhost: interrupted (SIGTERM)");
   if (removed > 0) {
@@ -241,6 +247,8 @@ size_t RegisteredTemporaries() {
   }
   return held;
 }
+
+void SetLineOpen(bool open) { gLineOpen.store(open); }
 
 void RemoveTemporariesOnInterrupt() {
 #ifdef _WIN32

@@ -44,6 +44,10 @@ size_t RemoveRegisteredTemporaries();
 // How many registrations are held now.
 size_t RegisteredTemporaries();
 
+// Whether a line stands on the terminal without its end (a progress line
+// redrawn in place), so that the interrupt's report begins with one.
+void SetLineOpen(bool open);
+
 // From now on SIGINT and SIGTERM remove the registered temporary files, say
 // so in one line on standard error and exit with 128 + the signal's number
 // (130, 143).

@@ -369,9 +369,11 @@ bool DecodePng(const PngSource& source, Image* layer, std::string* why) {
   }
   const int32_t width = static_cast<int32_t>(source.width);
   const int32_t height = static_cast<int32_t>(source.height);
-  Image image;
+  // Into the caller's image, whose memory is used again when it is enough
+  // (a batch worker's layer from frame to frame).
+  Image& image = *layer;
   try {
-    image = Image::Blank(width, height);
+    image.Resize(width, height);  // the decoder writes every pixel
   } catch (const std::bad_alloc&) {
     *why = "not enough memory for the decoded layer (" +
            LayerSizeText(source.width, source.height) + " pixels)";
@@ -379,6 +381,7 @@ bool DecodePng(const PngSource& source, Image* layer, std::string* why) {
   }
   if (size != image.pixels.size() * sizeof(Pixel8)) {
     *why = "damaged PNG file: " + std::string(spng_strerror(SPNG_EINTERNAL));
+    image = Image{};
     return false;
   }
   // Decoded as RGBA bytes into the layer's own memory, then each pixel put
@@ -394,6 +397,7 @@ bool DecodePng(const PngSource& source, Image* layer, std::string* why) {
   if (error != 0) {
     *why = error == SPNG_EMEM ? "cannot be decoded: not enough memory"
                               : DecodeProblem(error);
+    image = Image{};  // no half-decoded layer
     return false;
   }
   for (Pixel8& pixel : image.pixels) {
@@ -401,7 +405,6 @@ bool DecodePng(const PngSource& source, Image* layer, std::string* why) {
     std::memcpy(rgba, &pixel, 4);
     pixel = Pixel8{rgba[3], rgba[0], rgba[1], rgba[2]};
   }
-  *layer = std::move(image);
   return true;
 }
 

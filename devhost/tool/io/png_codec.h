@@ -40,7 +40,8 @@ bool OpenPngBytes(std::vector<unsigned char> bytes, uint64_t largestPixels,
 // 8-bit RGBA with straight alpha (a tRNS chunk applied, no gamma
 // correction), as the layer the host hands over: its whole area the
 // content rectangle. The layer is decoded in its own memory, with no second
-// copy. False with *why.
+// copy: *layer's, used again when it holds enough. False with *why, and
+// *layer empty.
 bool DecodePng(const PngSource& source, Image* layer, std::string* why);
 
 // OpenPng and DecodePng in one.

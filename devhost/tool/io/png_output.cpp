@@ -43,6 +43,20 @@ PngNotes NotesFor(int32_t layerX, int32_t layerY, const std::string& settings) {
   return notes;
 }
 
+std::string PluginVersionText(uint32_t version) {
+  char text[48];
+  std::snprintf(text, sizeof(text), "version %u (0x%08X)", unsigned(version),
+                unsigned(version));
+  return text;
+}
+
+PngNotes NotesFor(int32_t layerX, int32_t layerY, const std::string& settings,
+                  uint32_t pluginVersion) {
+  PngNotes notes = NotesFor(layerX, layerY, settings);
+  notes.texts.emplace_back("Plug-in", PluginVersionText(pluginVersion));
+  return notes;
+}
+
 std::string SizeText(const Image& image) {
   return std::to_string(image.width) + " x " + std::to_string(image.height);
 }

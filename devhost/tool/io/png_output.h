@@ -27,6 +27,15 @@ bool WritePng(const std::string& path, const Image& image,
 // What every output carries: the layer's place and the settings.
 PngNotes NotesFor(int32_t layerX, int32_t layerY, const std::string& settings);
 
+// The same with the version of the plug-in that drew it (global setup's
+// number), in a "Plug-in" text: a batch resumed with --skip-existing keeps
+// an output only when its settings and this text are this run's.
+PngNotes NotesFor(int32_t layerX, int32_t layerY, const std::string& settings,
+                  uint32_t pluginVersion);
+
+// The "Plug-in" text for a version: "version 65536 (0x00010000)".
+std::string PluginVersionText(uint32_t version);
+
 // "W x H".
 std::string SizeText(const Image& image);
 

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -103,6 +104,84 @@ bool ReadSettingsFromPng(const std::string& path, SettingsOptionText* settings,
   }
   *why = "holds no \"Settings\" text; devhost writes one into every PNG";
   return false;
+}
+
+bool ReadWrittenOutput(const std::string& path, WrittenOutput* output,
+                       std::string* why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *why = "cannot read the file";
+    return false;
+  }
+  static const unsigned char kSignature[8] = {0x89, 'P',  'N',  'G',
+                                              '\r', '\n', 0x1A, '\n'};
+  unsigned char signature[8];
+  if (!in.read(reinterpret_cast<char*>(signature), 8) ||
+      std::memcmp(signature, kSignature, 8) != 0) {
+    *why = "not a PNG file";
+    return false;
+  }
+  WrittenOutput found;
+  std::vector<unsigned char> buffer(size_t{1} << 16);
+  for (;;) {
+    unsigned char head[8];
+    if (!in.read(reinterpret_cast<char*>(head), 8)) {
+      *why = "cut short (no end chunk)";
+      return false;
+    }
+    const uint32_t length = BigEndian(head);
+    if (length > 0x7FFFFFFFu) {
+      *why = "damaged (a chunk's length is beyond what PNG allows)";
+      return false;
+    }
+    // A text chunk is kept to be read; any other is only checked.
+    const bool text = std::memcmp(head + 4, "tEXt", 4) == 0;
+    if (text && length > kLargestText) {
+      *why = "damaged (a text chunk longer than devhost writes)";
+      return false;
+    }
+    std::vector<unsigned char> kept;
+    uLong crc = crc32(0, head + 4, 4);
+    for (uint32_t left = length; left > 0;) {
+      const uint32_t part = std::min<uint32_t>(left, uint32_t(buffer.size()));
+      if (!in.read(reinterpret_cast<char*>(buffer.data()), part)) {
+        *why = "cut short (no end chunk)";
+        return false;
+      }
+      crc = crc32(crc, buffer.data(), uInt(part));
+      if (text) {
+        kept.insert(kept.end(), buffer.begin(), buffer.begin() + part);
+      }
+      left -= part;
+    }
+    unsigned char stored[4];
+    if (!in.read(reinterpret_cast<char*>(stored), 4)) {
+      *why = "cut short (no end chunk)";
+      return false;
+    }
+    if (crc != BigEndian(stored)) {
+      *why = "damaged (a chunk's checksum is wrong)";
+      return false;
+    }
+    if (std::memcmp(head + 4, "IEND", 4) == 0) {
+      break;
+    }
+    if (text) {
+      const auto zero = std::find(kept.begin(), kept.end(), 0);
+      if (zero != kept.end()) {
+        const std::string keyword(kept.begin(), zero);
+        std::string value(zero + 1, kept.end());
+        if (keyword == "Settings") {
+          found.hasSettings = true;
+          found.settings = std::move(value);
+        } else if (keyword == "Plug-in") {
+          found.plugin = std::move(value);
+        }
+      }
+    }
+  }
+  *output = std::move(found);
+  return true;
 }
 
 }  // namespace devhost

@@ -21,4 +21,19 @@ bool ReadSettingsFile(const std::string& path, SettingsOptionText* settings,
 bool ReadSettingsFromPng(const std::string& path, SettingsOptionText* settings,
                          std::string* why);
 
+// What an earlier run left at an output's path, for --skip-existing: the
+// PNG read whole (the signature, every chunk with its checksum, the end
+// chunk last) and the texts devhost writes into every output.
+struct WrittenOutput {
+  bool hasSettings = false;
+  std::string settings;  // the "Settings" text
+  std::string plugin;    // the "Plug-in" text: the plug-in's version
+};
+
+// The PNG at `path` read whole, without decoding its pixels. False with
+// *why when it is not a PNG, is cut short (no end chunk) or damaged (a
+// chunk's checksum is wrong).
+bool ReadWrittenOutput(const std::string& path, WrittenOutput* output,
+                       std::string* why);
+
 }  // namespace devhost

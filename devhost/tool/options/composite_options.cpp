@@ -30,7 +30,10 @@ bool PercentOption(const std::string& given, const char* name, int32_t* value,
                    std::string* why) {
   std::string rule;
   if (!ParseOpacity(given, value, &rule)) {
-    *why = std::string("--") + name + " " + given + ": " + rule;
+    *why = std::string("--") + name + " " + given + ": " +
+           (given.find(':') != std::string::npos
+                ? "keyframes animate a batch's frames; give one value here"
+                : rule);
     return false;
   }
   return true;

@@ -122,7 +122,11 @@ bool ParseOne(size_t index, const std::string& text, ParsedOption* option,
         case NumberForm::kFixed:
           return true;
         case NumberForm::kMalformed:
-          *why = OptionText(index, text) + ": not a decimal number, as 12.5";
+          *why = OptionText(index, text) +
+                 (text.find(':') != std::string::npos
+                      ? ": keyframes animate a batch's frames; give one "
+                        "value here"
+                      : ": not a decimal number, as 12.5");
           return false;
         case NumberForm::kOutsideFixed:
           *why = OptionText(index, text) +
@@ -202,6 +206,7 @@ bool ParseEffectOptions(const EffectOptionText& text,
     }
     parsed->alphaFromLuminance = word == "luminance";
   }
+  parsed->keepSize = text.keepSize;
   return true;
 }
 
@@ -245,6 +250,7 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
   result.downsampleY = parsed.downsampleY;
   result.scaled = parsed.scaled;
   result.alphaFromLuminance = parsed.alphaFromLuminance;
+  result.keepSize = parsed.keepSize;
   for (size_t i = 0; i < kEffectOptionCount; ++i) {
     const ParsedOption& option = parsed.values[i];
     if (!option.given) {
@@ -334,6 +340,9 @@ std::string SettingsText(const std::vector<ParamRecord>& declared,
   // every other render read as they always have.
   if (settings.alphaFromLuminance) {
     text += " alpha-from=luminance";
+  }
+  if (settings.keepSize) {
+    text += " keep-size=on";
   }
   return text;
 }

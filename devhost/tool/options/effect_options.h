@@ -52,6 +52,8 @@ struct EffectOptionText {
   std::optional<std::string> downsampleY;
   std::optional<std::string> scale;      // N/D: the layer reduced first
   std::optional<std::string> alphaFrom;  // "alpha" or "luminance"
+  // --keep-size: the output cut to the layer's own size and place.
+  bool keepSize = false;
 };
 
 // One option's text once its form is known to be right.
@@ -74,6 +76,7 @@ struct ParsedEffectOptions {
   // --alpha-from luminance: the layer's alpha made from its brightness
   // before the render, for a layer without transparency.
   bool alphaFromLuminance = false;
+  bool keepSize = false;  // --keep-size
 };
 
 // Checks the form of every given option, before the plug-in is asked
@@ -96,6 +99,9 @@ struct EffectSettings {
   bool scaled = false;
   // --alpha-from luminance: the layer's alpha was made from its brightness.
   bool alphaFromLuminance = false;
+  // --keep-size: the output is cut to the layer's own size and place (what
+  // the relief draws outside the layer is dropped).
+  bool keepSize = false;
 };
 
 // The values of a render: the declared defaults, with each given option put
@@ -108,9 +114,9 @@ bool ApplyEffectOptions(const std::vector<ParamRecord>& declared,
 
 // The settings as options would give them, one line of name=value words
 // ("color=#ffffff angle=120 ... downsample=1/1", or scale=N/D for a layer
-// reduced first, and alpha-from=luminance where that is where the alpha
-// came from); a colour or a side that a
-// command sets itself is left out when `withColorAndSide` is false.
+// reduced first, alpha-from=luminance where that is where the alpha
+// came from, and keep-size=on for an output cut to the layer); a colour or a
+// side that a command sets itself is left out when `withColorAndSide` is false.
 std::string SettingsText(const std::vector<ParamRecord>& declared,
                          const EffectSettings& settings, bool withColorAndSide);
 

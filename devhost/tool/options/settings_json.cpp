@@ -1,5 +1,6 @@
 #include "devhost/tool/options/settings_json.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -58,6 +59,8 @@ std::optional<std::string>* Slot(SettingsOptionText* s, size_t index) {
 }
 
 constexpr char kSideBySide[] = "side-by-side";
+// --keep-size: true in a settings file, keep-size=on in a PNG's Settings.
+constexpr char kKeepSize[] = "keep-size";
 
 // A JSON number as the option would be typed: whole numbers without a point,
 // others with the fewest digits that give the number back.
@@ -89,11 +92,68 @@ std::string Quoted(const std::string& text) {
   return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The keys whose values may be keyframes (options/keyframes.h names them;
+// this file knows them only as words, since keyframes.h reads its
+// SettingsOptionText).
+bool IsAnimatableKey(const std::string& key) {
+  return key == "angle" || key == "depth" || key == "blur" ||
+         key == "highlight-opacity" || key == "shadow-opacity";
+}
+
+// {"1": 0, "24": 360} as the command line gives it, "1:0,24:360"; each
+// frame a whole number and each value a number (or its text).
+bool KeyframesText(const std::string& key, const Json& keys, std::string* text,
+                   std::string* why) {
+  std::string result;
+  for (const auto& [frame, value] : keys.items()) {
+    const bool digits =
+        !frame.empty() && frame.size() <= 10 &&
+        frame.find_first_not_of("0123456789") == std::string::npos;
+    std::string valueText;
+    if (value.is_number()) {
+      valueText = NumberText(value);
+    } else if (value.is_string()) {
+      valueText = value.get<std::string>();
+    }
+    if (!digits || valueText.empty() ||
+        valueText.find_first_of(":,") != std::string::npos) {
+      *why = "settings: \"" + key +
+             "\": give keyframes as {\"FRAME\": VALUE, ...} with whole frame "
+             "numbers, as {\"1\": 0, \"24\": 360}";
+      return false;
+    }
+    result += (result.empty() ? "" : ",") + frame + ":" + valueText;
+  }
+  if (result.empty()) {
+    *why = "settings: \"" + key + "\": keyframes without a key";
+    return false;
+  }
+  *text = std::move(result);
+  return true;
+}
+
+// Keyframes' text "1:0,24:360" as JSON, {"1": 0, "24": 360}.
+std::string KeyframesJson(const std::string& text) {
+  std::string json = "{";
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string key = text.substr(start, comma - start);
+    start = comma + 1;
+    const size_t colon = key.find(':');
+    const std::string value = key.substr(colon + 1);
+    json += (json.size() == 1 ? "" : ", ") + Quoted(key.substr(0, colon)) +
+            ": " + (AsNumber(value) ? value : Quoted(value));
+  }
+  return json + "}";
+}
+
 }  // namespace
 
 std::vector<std::string> SettingsKeys() {
   std::vector<std::string> names = KeyNames();
   names.emplace_back(kSideBySide);
+  names.emplace_back(kKeepSize);
   return names;
 }
 
@@ -119,6 +179,14 @@ bool ParseSettingsJson(std::string_view text, SettingsOptionText* settings,
       result.composite.sideBySide = value.get<bool>();
       continue;
     }
+    if (key == kKeepSize) {
+      if (!value.is_boolean()) {
+        *why = "settings: \"keep-size\": give true or false";
+        return false;
+      }
+      result.effect.keepSize = value.get<bool>();
+      continue;
+    }
     size_t index = 0;
     while (index < names.size() && names[index] != key) {
       ++index;
@@ -129,7 +197,18 @@ bool ParseSettingsJson(std::string_view text, SettingsOptionText* settings,
       return false;
     }
     std::string valueText;
-    if (value.is_string()) {
+    if (value.is_object()) {
+      // Keyframes: {"1": 0, "24": 360}, as --angle 1:0,24:360.
+      if (!IsAnimatableKey(key)) {
+        *why = "settings: \"" + key +
+               "\": takes one value, not keyframes (keyframes animate the "
+               "angle, depth, blur and the opacities)";
+        return false;
+      }
+      if (!KeyframesText(key, value, &valueText, why)) {
+        return false;
+      }
+    } else if (value.is_string()) {
       valueText = value.get<std::string>();
     } else if (value.is_number()) {
       valueText = NumberText(value);
@@ -162,12 +241,21 @@ std::string SettingsJson(const SettingsOptionText& settings) {
     text += first ? "\n  " : ",\n  ";
     first = false;
     text += "\"" + names[i] + "\": ";
-    text += AsNumber(*value) ? *value : Quoted(*value);
+    if (IsAnimatableKey(names[i]) && value->find(':') != std::string::npos) {
+      text += KeyframesJson(*value);
+    } else {
+      text += AsNumber(*value) ? *value : Quoted(*value);
+    }
   }
   if (settings.composite.sideBySide) {
     text += first ? "\n  " : ",\n  ";
     first = false;
     text += std::string("\"") + kSideBySide + "\": true";
+  }
+  if (settings.effect.keepSize) {
+    text += first ? "\n  " : ",\n  ";
+    first = false;
+    text += std::string("\"") + kKeepSize + "\": true";
   }
   text += first ? "}\n" : "\n}\n";
   return text;
@@ -215,6 +303,11 @@ bool ParseSettingsWords(std::string_view text, SettingsOptionText* settings,
     }
     const size_t equals = word.find('=');
     const std::string key(word.substr(0, equals));
+    if (key == kKeepSize && equals != std::string_view::npos &&
+        word.substr(equals + 1) == "on") {
+      result.effect.keepSize = true;
+      continue;
+    }
     size_t index = 0;
     while (index < names.size() && names[index] != key) {
       ++index;
@@ -265,6 +358,9 @@ void FillUnsetSettings(const SettingsOptionText& from, bool colorAndSide,
   }
   if (composite && from.composite.sideBySide) {
     into->composite.sideBySide = true;
+  }
+  if (from.effect.keepSize) {
+    into->effect.keepSize = true;
   }
 }
 

@@ -16,6 +16,18 @@ std::string Joined(const std::vector<std::string>& values) {
   return text;
 }
 
+// The composite's options that vary: all but the background, for which
+// the sheet's frame is drawn.
+const CompositeOption* VariedCompositeOption(const std::string& name) {
+  for (size_t i = 0; i < kCompositeOptionCount; ++i) {
+    if (name == kCompositeOptions[i].name &&
+        std::string(kCompositeOptions[i].name) != "background") {
+      return &kCompositeOptions[i];
+    }
+  }
+  return nullptr;
+}
+
 bool ParseOneAxis(const std::string& text, VaryAxis* axis, std::string* why) {
   const size_t equals = text.find('=');
   const std::string name = text.substr(0, equals);
@@ -26,13 +38,16 @@ bool ParseOneAxis(const std::string& text, VaryAxis* axis, std::string* why) {
       index = i;
     }
   }
-  if (index == kEffectOptionCount) {
+  const CompositeOption* composite = VariedCompositeOption(name);
+  if (index == kEffectOptionCount && composite == nullptr) {
     *why = "--vary " + text +
-           ": not an option to vary; give angle, depth, blur, direction or "
-           "style, as blur=2,5,10";
+           ": not an option to vary; give angle, depth, blur, direction, "
+           "style, or the composite's colours, modes and opacities "
+           "(highlight-color, shadow-mode, ...), as blur=2,5,10";
     return false;
   }
   axis->option = index;
+  axis->composite = composite;
   axis->values.clear();
   if (equals == std::string::npos) {
     if (index != kOptionAngle) {
@@ -66,9 +81,20 @@ bool ParseOneAxis(const std::string& text, VaryAxis* axis, std::string* why) {
 
 }  // namespace
 
+std::string VaryAxis::Name() const {
+  return composite != nullptr ? composite->name : kEffectOptions[option].name;
+}
+
 bool ParseVaryAxes(const std::vector<std::string>& texts,
                    const EffectOptionText& given, std::vector<VaryAxis>* axes,
                    std::string* why) {
+  return ParseVaryAxes(texts, given, CompositeOptionText{}, axes, why);
+}
+
+bool ParseVaryAxes(const std::vector<std::string>& texts,
+                   const EffectOptionText& given,
+                   const CompositeOptionText& givenComposite,
+                   std::vector<VaryAxis>* axes, std::string* why) {
   if (texts.empty() || texts.size() > 2) {
     *why = "--vary: give it once (a row of tiles) or twice (rows by columns)";
     return false;
@@ -79,13 +105,17 @@ bool ParseVaryAxes(const std::vector<std::string>& texts,
     if (!ParseOneAxis(texts[i], &result[i], why)) {
       return false;
     }
-    const std::string name = kEffectOptions[result[i].option].name;
-    if (i == 1 && result[1].option == result[0].option) {
+    const std::string name = result[i].Name();
+    if (i == 1 && result[1].Name() == result[0].Name()) {
       *why = "--vary " + texts[i] + ": " + name +
              " is varied twice; vary two different options";
       return false;
     }
-    if (given.values[result[i].option].has_value()) {
+    const bool alsoGiven =
+        result[i].composite != nullptr
+            ? (givenComposite.*(result[i].composite->text)).has_value()
+            : given.values[result[i].option].has_value();
+    if (alsoGiven) {
       *why = "--vary " + name + " and --" + name +
              " both given; give the values in --vary only";
       return false;
@@ -105,6 +135,13 @@ bool ParseVaryAxes(const std::vector<std::string>& texts,
 std::vector<VaryTile> VaryTiles(const std::vector<VaryAxis>& axes,
                                 const EffectOptionText& given, size_t rowLength,
                                 size_t* columns) {
+  return VaryTiles(axes, given, CompositeOptionText{}, rowLength, columns);
+}
+
+std::vector<VaryTile> VaryTiles(const std::vector<VaryAxis>& axes,
+                                const EffectOptionText& given,
+                                const CompositeOptionText& givenComposite,
+                                size_t rowLength, size_t* columns) {
   std::vector<VaryTile> tiles;
   const bool grid = axes.size() == 2;
   const size_t across = grid ? axes[1].values.size() : 0;
@@ -116,16 +153,21 @@ std::vector<VaryTile> VaryTiles(const std::vector<VaryAxis>& axes,
     tile.row = i / *columns;
     tile.column = i % *columns;
     tile.text = given;
+    tile.composite = givenComposite;
     // With one axis the tiles simply follow its values; with two, the
     // row picks the first axis's value and the column the second's.
     const size_t picks[2] = {grid ? tile.row : i, tile.column};
     for (size_t a = 0; a < axes.size(); ++a) {
       const std::string& value = axes[a].values[picks[a]];
-      tile.text.values[axes[a].option] = value;
+      if (axes[a].composite != nullptr) {
+        tile.composite.*(axes[a].composite->text) = value;
+      } else {
+        tile.text.values[axes[a].option] = value;
+      }
       if (a != 0) {
         tile.caption += ' ';
       }
-      tile.caption += kEffectOptions[axes[a].option].name;
+      tile.caption += axes[a].Name();
       tile.caption += '=';
       tile.caption += value;
     }
@@ -136,7 +178,7 @@ std::vector<VaryTile> VaryTiles(const std::vector<VaryAxis>& axes,
 
 std::string VaryText(const std::vector<VaryAxis>& axes) {
   const auto axis = [](const VaryAxis& a) {
-    return std::string(kEffectOptions[a.option].name) + "=" + Joined(a.values);
+    return a.Name() + "=" + Joined(a.values);
   };
   if (axes.size() == 1) {
     return axis(axes[0]);

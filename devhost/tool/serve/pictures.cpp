@@ -114,7 +114,8 @@ int DrawPicture(EffectSession& host, const PictureRequest& request,
   picture->layerY = parts.layerY;
   picture->notes = NotesFor(parts.layerX, parts.layerY,
                             SettingsText(host.Declared(), settings, false) +
-                                " " + CompositeText(composite));
+                                " " + CompositeText(composite),
+                            host.PluginVersion());
   switch (request.view) {
     case View::kHighlight:
       picture->image = OverGrey(parts.highlight);

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devhost/tool/image/composite.h"
+#include "devhost/tool/image/limits.h"
 #include "devhost/tool/options/choice_words.h"
 #include "devhost/tool/options/composite_options.h"
 #include "devhost/tool/options/effect_options.h"
@@ -17,6 +19,45 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 double Number(Fixed value) { return value / 65536.0; }
+
+// An option's help without the name it starts with ("Blur: how wide ...").
+std::string Description(const char* help) {
+  const char* colon = std::strstr(help, ": ");
+  return colon != nullptr && std::strchr(help, ' ') > colon ? colon + 2 : help;
+}
+
+// The unit a parameter's number is in, "" when it has none.
+const char* ParameterUnit(size_t index) {
+  return index == kOptionAngle  ? "degrees"
+         : index == kOptionBlur ? "pixels"
+                                : "";
+}
+
+// The composite's option as a control names it, what it does (its help on
+// the command line) and its unit.
+void DescribeComposite(Json* entry) {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"highlight-color", "Highlight colour"},
+      {"highlight-mode", "Highlight mode"},
+      {"highlight-opacity", "Highlight opacity"},
+      {"shadow-color", "Shadow colour"},
+      {"shadow-mode", "Shadow mode"},
+      {"shadow-opacity", "Shadow opacity"},
+      {"background", "Background"},
+  };
+  const std::string option = (*entry)["option"];
+  for (const auto& [word, name] : kNames) {
+    if (option == word) {
+      (*entry)["name"] = name;
+    }
+  }
+  for (size_t i = 0; i < kCompositeOptionCount; ++i) {
+    if (option == kCompositeOptions[i].name) {
+      (*entry)["description"] = kCompositeOptions[i].help;
+    }
+  }
+  (*entry)["unit"] = (*entry)["kind"] == "percent" ? "%" : "";
+}
 
 Json Parameter(size_t index, const ParamRecord& record) {
   Json entry;
@@ -62,6 +103,8 @@ Json Parameter(size_t index, const ParamRecord& record) {
       entry["kind"] = record.kind;
       break;
   }
+  entry["description"] = Description(kEffectOptions[index].help);
+  entry["unit"] = ParameterUnit(index);
   return entry;
 }
 
@@ -128,9 +171,26 @@ std::string DeclarationsJson(const std::vector<ParamRecord>& declared) {
                                  ? background
                                  : ColorText(defaults.background.color).c_str(),
                              {"checker", "none"}));
+  for (Json& entry : composite) {
+    DescribeComposite(&entry);
+  }
+  Json alphaFrom =
+      Choice("alpha-from", "alpha-from", "alpha", {"alpha", "luminance"});
+  alphaFrom["description"] =
+      "where the layer's alpha comes from: alpha (its own) or luminance (its "
+      "brightness, black clear and white opaque), for a layer without "
+      "transparency, whose relief would follow only the frame's edge";
+  alphaFrom["name"] = "Alpha from";
+  alphaFrom["unit"] = "";
+  Json layer;
+  layer["alpha-from"] = alphaFrom;
+  layer["largest-file"] = kLargestPageLayerFile;
+  layer["largest-side"] = kLargestLayerSide;
+  layer["largest-pixels"] = kLargestLayerPixels;
   Json all;
   all["parameters"] = parameters;
   all["composite"] = composite;
+  all["layer"] = layer;
   return all.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -22,11 +22,12 @@
 #include <string>
 
 #include "devhost/core/dev_host.h"
+#include "devhost/tool/options/declarations_json.h"
 
 namespace devhost {
 
 // The largest upload taken.
-constexpr size_t kLargestUpload = size_t{64} << 20;
+constexpr size_t kLargestUpload = kLargestPageLayerFile;
 // The largest request body other than an upload.
 constexpr size_t kLargestSettingsBody = size_t{64} << 10;
 // Renders waiting for the session, beyond the one running; more are

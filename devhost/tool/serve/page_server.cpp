@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -581,8 +582,9 @@ struct PageServer::State {
         [this](const Request& req, Response& res) { return Check(req, res); });
     for (size_t i = 0; i < kPageFileCount; ++i) {
       const PageFile& file = kPageFiles[i];
+      // The page is one file with the effect's module in it (make page).
       std::string path = "/";
-      if (std::string_view(file.name) != "index.html") {
+      if (std::string_view(file.name) != "bevel.html") {
         path.append(file.name);
       }
       server.Get(path, [&file](const Request&, Response& res) {
@@ -596,6 +598,36 @@ struct PageServer::State {
     });
     server.Get("/api/layer", [this](const Request&, Response& res) {
       res.set_content(LayerJson(*CurrentLayer()), "application/json");
+    });
+    // The layer as a PNG file, for the page's module to read; its name in
+    // X-Layer-Name, percent-encoded.
+    server.Get("/api/layer.png", [this](const Request&, Response& res) {
+      const std::shared_ptr<Layer> current = CurrentLayer();
+      std::string why;
+      std::vector<unsigned char> file;
+      try {
+        file = EncodeForWriting(current->image, PngNotes{}, &why);
+      } catch (const std::bad_alloc&) {
+        why = "not enough memory to encode the layer";
+      }
+      if (file.empty()) {
+        Answer(res, 507, "devhost: " + why);
+        return;
+      }
+      std::string name;
+      for (const unsigned char c : current->name) {
+        static const char kHex[] = "0123456789ABCDEF";
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+          name += char(c);
+        } else {
+          name += '%';
+          name += kHex[c >> 4];
+          name += kHex[c & 15];
+        }
+      }
+      res.set_header("X-Layer-Name", name);
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(std::string(file.begin(), file.end()), "image/png");
     });
     server.Post("/api/layer", [this](const Request& req, Response& res,
                                      const httplib::ContentReader& reader) {

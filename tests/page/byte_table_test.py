@@ -208,7 +208,7 @@ def main():
     seed = int(sys.argv[5]) if len(sys.argv) > 5 else 28
     devhost = os.path.abspath(devhost)
     os.makedirs(work_root, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="page-bytes-", dir=work_root)
+    work = tempfile.mkdtemp(prefix="page-bytes-", dir=os.path.abspath(work_root))
     rng = random.Random(seed)
     layers = make_layers(rng, work)
     drafts = make_draft_layers(rng, work)
@@ -224,7 +224,7 @@ def main():
                 "settings": {"scale": "1/%d" % d["denominator"], "blur": "7.5",
                              "direction": "up"}}, "%s-out.png" % d["name"]), drafts))
 
-    profile = tempfile.mkdtemp(prefix="page-profile-", dir=work_root)
+    profile = tempfile.mkdtemp(prefix="page-profile-", dir=os.path.abspath(work_root))
     driver = browser(work, profile)
     mismatches = []
     try:

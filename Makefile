@@ -116,10 +116,9 @@ bench: release
 	./build/release/bench/png_bench
 	@$(MAKE) --no-print-directory bench-serve
 
-# devhost serve's redraw times, measured in headless Chromium.
-bench-serve: release
-	@bash tools/setup.sh
-	/usr/bin/python3 bench/serve_bench.py build/release
+# The page's redraw times, measured in headless Chromium.
+bench-serve: release page-build
+	/usr/bin/python3 bench/serve_bench.py build/release build/page/bevel.html
 
 # The same benchmarks on the 32-bit build, the shipped DLL's arithmetic.
 bench-m32: setup

@@ -16,15 +16,18 @@
 //                                     {error} with the command line's line
 //                                     (the layer before stays)
 //   BevelEngine.useDemoLayer()        back to the built-in layer
-//   BevelEngine.picture(settings, {view, draft})
+//   BevelEngine.picture(settings, {view, draft, borrow})
 //                                     {width, height, rgba, layerX, layerY,
 //                                     reduced: [N, D], milliseconds}, or
 //                                     {error}. settings: the options keyed by
 //                                     their names, as a settings file; view:
 //                                     composite, highlight, shadow,
 //                                     side-by-side, layer or render; rgba: a
-//                                     Uint8ClampedArray of its own (straight
-//                                     alpha, the plug-in's bytes)
+//                                     Uint8ClampedArray (straight alpha, the
+//                                     plug-in's bytes), the caller's own, or
+//                                     with borrow: true a view of the
+//                                     module's memory, valid until the next
+//                                     call (no copy: for putImageData)
 //   BevelEngine.downloadPng(settings, view)
 //                                     the bytes devhost composite writes for
 //                                     these settings (side-by-side: with
@@ -35,7 +38,7 @@
 //                                     {error}
 //
 // The calls are synchronous once ready; each one's answer is the page's to
-// keep (nothing refers to the module's memory).
+// keep (nothing refers to the module's memory), but a borrowed picture.
 'use strict';
 
 (function (root) {
@@ -110,8 +113,9 @@
       if (answer.error !== undefined) {
         return answer;
       }
-      const rgba = new Uint8ClampedArray(state.module.HEAPU8.buffer,
-                                         answer.pixels, answer.size).slice();
+      const view = new Uint8ClampedArray(state.module.HEAPU8.buffer,
+                                         answer.pixels, answer.size);
+      const rgba = options && options.borrow ? view : view.slice();
       return {width: answer.width, height: answer.height, rgba,
               layerX: answer.layerX, layerY: answer.layerY,
               reduced: answer.reduced, milliseconds: answer.milliseconds};

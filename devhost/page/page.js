@@ -271,7 +271,8 @@ function pump() {
   }
   let picture;
   try {
-    picture = page.engine.picture(job.settings, {view: job.view, draft: job.draft});
+    picture = page.engine.picture(job.settings, {view: job.view, draft: job.draft,
+                                                borrow: true});
   } catch (error) {
     picture = {error: 'devhost: the picture failed (' + error.message + ')'};
   }

@@ -3,6 +3,9 @@
 // (devhost/page/bevel_module.js wraps them). One engine, made on the first
 // call; every answer is valid until the next call.
 #include <emscripten/emscripten.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +44,27 @@ class Reports {
   std::vector<std::string> lines_;
   ReportCapture capture_;
 };
+
+// The host's pixels (alpha, red, green, blue) as a canvas takes them (red,
+// green, blue, alpha), four pixels at a time where WebAssembly SIMD is there.
+void ToRgba(const Pixel8* pixels, size_t count, unsigned char* out) {
+  size_t i = 0;
+#if defined(__wasm_simd128__)
+  static_assert(sizeof(Pixel8) == 4);
+  for (; i + 4 <= count; i += 4) {
+    const v128_t argb = wasm_v128_load(pixels + i);
+    wasm_v128_store(out + 4 * i,
+                    wasm_i8x16_shuffle(argb, argb, 1, 2, 3, 0, 5, 6, 7, 4, 9,
+                                       10, 11, 8, 13, 14, 15, 12));
+  }
+#endif
+  for (; i < count; ++i) {
+    out[4 * i] = pixels[i].red;
+    out[4 * i + 1] = pixels[i].green;
+    out[4 * i + 2] = pixels[i].blue;
+    out[4 * i + 3] = pixels[i].alpha;
+  }
+}
 
 const char* Answer(const Json& json) {
   gAnswer = json.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -167,14 +191,8 @@ EMSCRIPTEN_KEEPALIVE const char* bevel_picture(const char* text) {
     }
     const devhost::Image& image = picture.image;
     devhost::gBytes.resize(image.pixels.size() * 4);
-    unsigned char* out = devhost::gBytes.data();
-    for (const Pixel8& pixel : image.pixels) {
-      out[0] = pixel.red;
-      out[1] = pixel.green;
-      out[2] = pixel.blue;
-      out[3] = pixel.alpha;
-      out += 4;
-    }
+    devhost::ToRgba(image.pixels.data(), image.pixels.size(),
+                    devhost::gBytes.data());
     const double milliseconds = std::chrono::duration<double, std::milli>(
                                     std::chrono::steady_clock::now() - start)
                                     .count();

@@ -122,6 +122,10 @@ PageEngine::~PageEngine() {
 }
 
 int PageEngine::Open() {
+  // As a host hands out memory: as it is. The plug-in zeroes what it needs
+  // zeroed (the byte table against the native devhost, which fills new
+  // memory with a pattern, would show it if it did not).
+  FillFreshHandleMemory(false);
   if (const int code = host_.Open(); code != kExitDone) {
     return code;
   }

@@ -14,7 +14,8 @@ Download PNG must be byte-identical to what `devhost composite` (or
 `devhost render` for a single side) writes with the same options, and a
 refusal must be the command line's own message. Besides, drafts of layers
 big enough to be reduced must give the pixels of `devhost composite --scale
-1/D`. Every mismatch is listed; any fails the test.
+1/D`. Every fourth case's picture as the page shows it must be the pixels of that
+file. Every mismatch is listed; any fails the test.
 """
 
 import concurrent.futures
@@ -247,6 +248,23 @@ def main():
                     mismatches.append("%s: devhost refused it (%s); the page gave %s" %
                                       (shown(case), want["error"],
                                        answer.get("error", "a picture")))
+        # Every fourth picture as the page draws it: the pixels of the file.
+        shown_cases = [(c, w) for c, w in zip(cases, expected)
+                       if c["number"] % 4 == 0 and w["code"] == 0 and
+                       c["view"] != "render"]
+        for start in range(0, len(shown_cases), 8):
+            batch = shown_cases[start:start + 8]
+            answers = run_cases(driver, [{
+                "layer": base64.b64encode(c["layer"]["data"]).decode(),
+                "name": c["layer"]["name"], "settings": c["settings"],
+                "view": c["view"], "kind": "picture", "draft": False}
+                for c, _ in batch])
+            for (case, want), answer in zip(batch, answers):
+                width, height, rgba = png_pixels(want["bytes"])
+                if (answer.get("width"), answer.get("height")) != (width, height) or \
+                        answer.get("bytes") != rgba:
+                    mismatches.append("%s: the picture shown is not the file's pixels" %
+                                      shown(case))
         refused = sum(1 for w in expected if w["code"] != 0)
         # Drafts: the reduced render, as --scale 1/D gives it.
         answers = run_cases(driver, [{
@@ -270,8 +288,9 @@ def main():
           (len(mismatches), len(cases) + len(drafts)))
     check(refused < len(cases) // 4,
           "%d of %d cases were refused: the table tests too little" % (refused, len(cases)))
-    print("page module = native devhost: %d cases (%d refused alike) and %d drafts, "
-          "seed %d" % (len(cases), refused, len(drafts), seed))
+    print("page module = native devhost: %d cases (%d refused alike), %d of them "
+          "also as shown, and %d drafts, seed %d" % (len(cases), refused,
+                                                     len(shown_cases), len(drafts), seed))
     shutil.rmtree(work, ignore_errors=True)
     shutil.rmtree(profile, ignore_errors=True)
 

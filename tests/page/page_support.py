@@ -46,7 +46,7 @@ def png_pixels(data):
     for y in range(height):
         kind = raw[y * (row + 1)]
         line = bytearray(raw[y * (row + 1) + 1:(y + 1) * (row + 1)])
-        for i in range(row):
+        for i in range(row if kind != 0 else 0):
             a = line[i - 4] if i >= 4 else 0
             b = previous[i]
             c = previous[i - 4] if i >= 4 else 0

@@ -275,8 +275,7 @@ TEST_F(PageServerTest, OffersItsLayerAsAPngFile) {
   ASSERT_EQ(layer.width, demo.width);
   ASSERT_EQ(layer.height, demo.height);
   EXPECT_TRUE(std::equal(layer.pixels.begin(), layer.pixels.end(),
-                         demo.pixels.begin(),
-                         [](devhost::Pixel8 a, devhost::Pixel8 b) {
+                         demo.pixels.begin(), [](Pixel8 a, Pixel8 b) {
                            return a.alpha == b.alpha && a.red == b.red &&
                                   a.green == b.green && a.blue == b.blue;
                          }));

@@ -19,7 +19,7 @@ namespace devhost {
 
 // A draft's layer is reduced until it has at most this many pixels, as a
 // host reduces a layer for a draft.
-constexpr uint64_t kDraftPixels = 600000;
+constexpr uint64_t kDraftPixels = 300000;
 
 // The reduction of a draft of a layer this size: 1/1, 1/2, ... 1/16.
 uint32_t DraftDenominator(int32_t width, int32_t height);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "devhost/tool/platform/platform.h"
 #include "devhost/tool/report/exit_codes.h"
 #include "devhost/tool/report/report.h"
 #include "devhost/wasm/page_engine.h"
@@ -87,7 +88,7 @@ Json LayerJson(const PageEngine& engine) {
 PageEngine* Engine(std::string* failure) {
   if (!gEngine) {
     Reports reports;
-    auto engine = std::make_unique<PageEngine>();
+    auto engine = std::make_unique<PageEngine>(kPluginFileName);
     if (engine->Open() != kExitDone) {
       *failure = reports.First();
       return nullptr;

@@ -16,7 +16,6 @@
 #include "devhost/tool/options/composite_options.h"
 #include "devhost/tool/options/declarations_json.h"
 #include "devhost/tool/options/effect_options.h"
-#include "devhost/tool/platform/platform.h"
 #include "devhost/tool/report/report.h"
 
 namespace devhost {
@@ -113,7 +112,7 @@ bool ParsePageRequest(const std::string& text, PageRequest* request,
   return true;
 }
 
-PageEngine::PageEngine() : host_(kPluginFileName) {}
+PageEngine::PageEngine(std::string pluginPath) : host_(std::move(pluginPath)) {}
 
 PageEngine::~PageEngine() {
   if (open_) {

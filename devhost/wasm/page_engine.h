@@ -2,7 +2,8 @@
 // devhost's host session (the same `main`, the same records), the composite
 // and its views, and the PNG files read and written with libspng, all in
 // memory. No files and no network: the page hands in the bytes and takes
-// the pixels and the PNG files out (module_exports.cpp).
+// the pixels and the PNG files out (module_exports.cpp). Portable C++: the
+// native tests build it too (tests/page/).
 #pragma once
 
 #include <cstdint>
@@ -58,7 +59,9 @@ struct PagePicture {
 
 class PageEngine {
  public:
-  PageEngine();
+  // The plug-in at `pluginPath` (in the module, linked in: any path); the
+  // native tests load the library.
+  explicit PageEngine(std::string pluginPath);
   ~PageEngine();
   PageEngine(const PageEngine&) = delete;
   PageEngine& operator=(const PageEngine&) = delete;

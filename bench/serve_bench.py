@@ -125,6 +125,12 @@ def main():
             name, statistics.median(ms), min(ms), max(ms),
             statistics.median(module_ms), GOALS[name],
             "" if statistics.median(ms) <= GOALS[name] else "  (over)"))
+    print("where the time went, medians (ms): its turn, the module's call, "
+          "putImageData, the frame until painted")
+    for name, redraws in results.items():
+        print("%-16s %6.1f %6.1f %6.1f %6.1f" % tuple(
+            [name] + [statistics.median(r[key] for r in redraws)
+                      for key in ("waitMs", "callMs", "putMs", "paintMs")]))
     for size, ms in sorted(native.items()):
         print("native plug-in render alone (bevel_bench render/%s/blur:5, median "
               "of 5): %.1f ms; a full picture is two renders and their "

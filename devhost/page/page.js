@@ -239,10 +239,16 @@ function settingsChanged(draft) {
   ask(draft);
 }
 
+// A draft waits for its turn, so that the events of a drag already waiting
+// replace it; a full picture (a control let go, one event) is drawn at once.
 function ask(draft) {
   page.sent += 1;
   page.wanted = {number: page.sent, draft, settings: settings(), view: page.view};
-  schedule(pump);
+  if (draft) {
+    schedule(pump);
+  } else {
+    pump();
+  }
 }
 
 // Runs `fn` as a task of its own after those already waiting (a message to
@@ -258,17 +264,20 @@ function nextTurn(fn) {
 function schedule(fn) {
   if (!page.scheduled) {
     page.scheduled = true;
-    nextTurn(fn);
+    nextTurn(() => {
+      page.scheduled = false;
+      fn();
+    });
   }
 }
 
 function pump() {
-  page.scheduled = false;
   const job = page.wanted;
   page.wanted = null;
   if (job === null) {
     return;
   }
+  job.started = performance.now();
   let picture;
   try {
     picture = page.engine.picture(job.settings, {view: job.view, draft: job.draft,
@@ -292,7 +301,9 @@ function draw(picture, job) {
     canvas.width = width;
     canvas.height = height;
   }
+  const rendered = performance.now();
   canvas.getContext('2d').putImageData(new ImageData(picture.rgba, width, height), 0, 0);
+  const put = performance.now();
   page.picture = {
     width, height,
     layerX: picture.layerX,
@@ -314,7 +325,14 @@ function draw(picture, job) {
     const mark = 'change-' + job.number;
     if (performance.getEntriesByName(mark).length !== 0) {
       const measure = performance.measure('redraw-' + job.number, mark);
+      const changed = measure.startTime;
+      // Where the time went: waiting for its turn, the module's picture
+      // (and the call around it), putImageData, and the frame until painted.
       page.redraws.push({draft: job.draft, ms: measure.duration, renderMs,
+                         waitMs: job.started - changed,
+                         callMs: rendered - job.started,
+                         putMs: put - rendered,
+                         paintMs: changed + measure.duration - put,
                          width, height});
     }
   }));

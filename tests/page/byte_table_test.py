@@ -12,7 +12,7 @@ each, and --scale), both sides, the composite's colours, modes, opacities
 and backgrounds, the side-by-side row, and alpha from luminance. Each case's
 Download PNG must be byte-identical to what `devhost composite` (or
 `devhost render` for a single side) writes with the same options, and a
-refusal must be the command line's own message. Besides, drafts of layers
+refusal (ten cases just past the ends) must be the command line's own message. Besides, drafts of layers
 big enough to be reduced must give the pixels of `devhost composite --scale
 1/D`. Every fourth case's picture as the page shows it must be the pixels of that
 file. Every mismatch is listed; any fails the test.
@@ -167,6 +167,14 @@ def make_cases(rng, layers, count):
             settings["alpha-from"] = "luminance"
         cases.append({"number": i, "layer": layer, "command": command,
                       "view": view, "settings": settings})
+    # Just past the ends: refused by both, with the same message.
+    for key, value in (("depth", "20.1"), ("depth", "0.9"), ("blur", "50.1"),
+                       ("blur", "-0.1"), ("angle", "32768"), ("angle", "-32768.1"),
+                       ("highlight-opacity", "101"), ("downsample", "0/1"),
+                       ("direction", "sideways"), ("shadow-mode", "overlay")):
+        cases.append({"number": len(cases), "layer": rng.choice(layers),
+                      "command": "composite", "view": "composite",
+                      "settings": {key: value}})
     return cases
 
 
@@ -286,6 +294,7 @@ def main():
         print("MISMATCH: " + line, file=sys.stderr)
     check(not mismatches, "%d of %d cases differ from the native devhost" %
           (len(mismatches), len(cases) + len(drafts)))
+    check(refused >= 10, "the cases past the ends were not refused")
     check(refused < len(cases) // 4,
           "%d of %d cases were refused: the table tests too little" % (refused, len(cases)))
     print("page module = native devhost: %d cases (%d refused alike), %d of them "

@@ -1,9 +1,10 @@
 // The page: the controls are the command line's options (each control's
 // name is the option's), and every picture is drawn in the page by the
 // plug-in compiled to WebAssembly (bevel_module.js: window.BevelEngine),
-// with no server. A picture is drawn after the events already waiting: while
-// a slider is dragged the newest settings replace those not yet drawn, so
-// that the picture keeps up with the hand.
+// with no server. A full picture is drawn in the event that asks for it; a
+// draft after the events already waiting, so that while a slider is dragged
+// the newest settings replace those not yet drawn and the picture keeps up
+// with the hand.
 'use strict';
 
 const page = {

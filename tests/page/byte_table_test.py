@@ -13,8 +13,8 @@ and backgrounds, the side-by-side row, and alpha from luminance. Each case's
 Download PNG must be byte-identical to what `devhost composite` (or
 `devhost render` for a single side) writes with the same options, and a
 refusal (ten cases just past the ends) must be the command line's own message. Besides, drafts of layers
-big enough to be reduced must give the pixels of `devhost composite --scale
-1/D`. Every fourth case's picture as the page shows it must be the pixels of that
+big enough to be reduced (1/2 to 1/16) must give the pixels of `devhost
+composite --scale 1/D`. Every fourth case's picture as the page shows it must be the pixels of that
 file. Every mismatch is listed; any fails the test.
 """
 
@@ -80,16 +80,40 @@ def make_layers(rng, work):
     return layers
 
 
+def blocks_pixels(rng, width, height):
+    """RGBA bytes of soft-edged blocks, made a row pattern at a time (the
+    large draft layers, too many pixels to make one by one)."""
+    patterns = []
+    for _ in range(4):
+        row = bytearray(width * 4)
+        for _ in range(rng.randint(2, 6)):
+            start = rng.randrange(width)
+            end = min(width, start + rng.randint(width // 20, width // 4))
+            colour = bytes(rng.randrange(256) for _ in range(3))
+            for x in range(start, end):
+                edge = min(x - start, end - 1 - x, 8)
+                row[x * 4:x * 4 + 4] = colour + bytes([min(255, 40 + edge * 27)])
+        patterns.append(bytes(row))
+    rows = []
+    band = max(1, height // 9)
+    for y in range(height):
+        rows.append(patterns[(y // band) % 4] if (y // band) % 3 else bytes(width * 4))
+    return b"".join(rows)
+
+
 def make_draft_layers(rng, work):
-    """Layers past the draft's 600000 pixels: reduced 1/2 and 1/4."""
+    """Layers past the draft's 300000 pixels: reduced 1/2, 1/4, 1/8, 1/16."""
     layers = []
-    for i, (width, height) in enumerate([(1000, 700), (2000, 1300)]):
+    for i, (width, height, denominator) in enumerate(
+            [(1000, 700, 2), (2000, 1300, 4), (3000, 2000, 8), (5000, 4000, 16)]):
         name = "draft%d.png" % i
-        data = png_file(width, height, layer_pixels(rng, width, height, "shapes"))
+        pixels = (layer_pixels(rng, width, height, "shapes") if denominator <= 2
+                  else blocks_pixels(rng, width, height))
+        data = png_file(width, height, pixels)
         with open(os.path.join(work, name), "wb") as f:
             f.write(data)
         layers.append({"name": name, "width": width, "height": height,
-                       "data": data, "denominator": 2 if i == 0 else 4})
+                       "data": data, "denominator": denominator})
     return layers
 
 
@@ -275,10 +299,12 @@ def main():
                                       shown(case))
         refused = sum(1 for w in expected if w["code"] != 0)
         # Drafts: the reduced render, as --scale 1/D gives it.
-        answers = run_cases(driver, [{
-            "layer": base64.b64encode(d["data"]).decode(), "name": d["name"],
-            "settings": {"blur": "7.5", "direction": "up"}, "view": "composite",
-            "kind": "picture", "draft": True} for d in drafts])
+        answers = []
+        for d in drafts:
+            answers += run_cases(driver, [{
+                "layer": base64.b64encode(d["data"]).decode(), "name": d["name"],
+                "settings": {"blur": "7.5", "direction": "up"}, "view": "composite",
+                "kind": "picture", "draft": True}])
         for d, answer, want in zip(drafts, answers, draft_expected):
             check(want["code"] == 0, "devhost composite --scale failed: " + want["error"])
             width, height, rgba = png_pixels(want["bytes"])

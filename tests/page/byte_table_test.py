@@ -12,10 +12,11 @@ each, and --scale), both sides, the composite's colours, modes, opacities
 and backgrounds, the side-by-side row, and alpha from luminance. Each case's
 Download PNG must be byte-identical to what `devhost composite` (or
 `devhost render` for a single side) writes with the same options, and a
-refusal (ten cases just past the ends) must be the command line's own message. Besides, drafts of layers
-big enough to be reduced (1/2 to 1/16) must give the pixels of `devhost
-composite --scale 1/D`. Every fourth case's picture as the page shows it must be the pixels of that
-file. Every mismatch is listed; any fails the test.
+refusal (ten cases just past the ends) must be the command line's own
+message. Every fourth case's picture as the page shows it must be the
+pixels of that file, and the drafts of layers big enough to be reduced (1/2
+to 1/16) the pixels of `devhost composite --scale 1/D`. Every mismatch is
+listed; any fails the test.
 """
 
 import concurrent.futures

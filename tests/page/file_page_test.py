@@ -6,7 +6,8 @@
 The page starts on the demo layer drawn by its own module; with settings
 changed through its controls, Download PNG (a browser download) is
 byte-identical to `devhost composite out/demo-layer.png` with those
-settings, and so is the side-by-side row's to `--side-by-side`; a PNG chosen
+settings, as is what the page's Command writes when a shell runs it as it
+stands, and the side-by-side row's to `--side-by-side`; a PNG chosen
 with the file input becomes the layer (read by libspng in the module), and
 a damaged one gets the command line's message; and the page asks nothing of
 any server.
@@ -35,6 +36,10 @@ def set_control(driver, option, value):
         "if (input.typed) { input.typed.value = arguments[1]; }"
         "input.dispatchEvent(new Event('change', {bubbles: true}));",
         option, value)
+
+
+def devhost_word(path):
+    return "'" + path.replace("'", "'\\''") + "'"
 
 
 def composite(devhost, work, extra):
@@ -75,6 +80,17 @@ def main():
         got = downloaded(downloads, "bevel.png")
         check(got == composite(devhost, work, []),
               "Download PNG differs from devhost composite with the same settings")
+        # The page's Command, run by a shell as it stands (the colour's # must
+        # reach devhost, not start a comment), writes the same bytes.
+        driver.find_element(By.ID, "show-command").click()
+        line = driver.find_element(By.ID, "command").text
+        check(line.startswith("devhost composite ") and "#ff0000" in line,
+              "the Command: " + line)
+        run = subprocess.run(["bash", "-c", devhost_word(devhost) + line[len("devhost"):]],
+                             cwd=work, capture_output=True, text=True)
+        check(run.returncode == 0, "the page's Command failed: " + run.stderr)
+        with open(os.path.join(work, "bevel.png"), "rb") as f:
+            check(f.read() == got, "the page's Command differs from Download PNG: " + line)
 
         number = sent(driver)
         driver.find_element(By.CSS_SELECTOR, "[data-view=side-by-side]").click()

@@ -1,10 +1,10 @@
 // The page: the controls are the command line's options (each control's
 // name is the option's), and every picture is drawn in the page by the
 // plug-in compiled to WebAssembly (bevel_module.js: window.BevelEngine),
-// with no server. A full picture is drawn in the event that asks for it; a
-// draft after the events already waiting, so that while a slider is dragged
-// the newest settings replace those not yet drawn and the picture keeps up
-// with the hand.
+// with no server. A picture is drawn in the event that asks for it, but a
+// draft asked for in a frame that already drew one waits for the events
+// already waiting, so that while a slider is dragged the newest settings
+// replace those not yet drawn and the picture keeps up with the hand.
 'use strict';
 
 const page = {
@@ -16,6 +16,7 @@ const page = {
   zoom: 'fit',
   wanted: null,      // the next picture to draw
   scheduled: false,  // a turn to draw it is coming
+  drewThisFrame: false,  // a picture was drawn since the last frame began
   sent: 0,           // pictures asked for
   drawn: 0,          // the newest picture asked for that is shown
   margin: 0,         // the most the layer lies in from the output's corner
@@ -240,12 +241,14 @@ function settingsChanged(draft) {
   ask(draft);
 }
 
-// A draft waits for its turn, so that the events of a drag already waiting
-// replace it; a full picture (a control let go, one event) is drawn at once.
+// A full picture (a control let go, one event) is drawn at once, and so is
+// a draft when no picture has been drawn since the last frame; otherwise the
+// draft waits for its turn, so that the events of a drag already waiting
+// replace it and the picture keeps up with the hand.
 function ask(draft) {
   page.sent += 1;
   page.wanted = {number: page.sent, draft, settings: settings(), view: page.view};
-  if (draft) {
+  if (draft && page.drewThisFrame) {
     schedule(pump);
   } else {
     pump();
@@ -305,6 +308,12 @@ function draw(picture, job) {
   const rendered = performance.now();
   canvas.getContext('2d').putImageData(new ImageData(picture.rgba, width, height), 0, 0);
   const put = performance.now();
+  if (!page.drewThisFrame) {
+    page.drewThisFrame = true;
+    requestAnimationFrame(() => {
+      page.drewThisFrame = false;
+    });
+  }
   page.picture = {
     width, height,
     layerX: picture.layerX,

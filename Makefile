@@ -4,7 +4,7 @@ TEST_PRESETS := asan m32 tsan windows
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup windows-deps test demo bench bench-serve bench-m32 format clean $(TEST_PRESETS:%=test-%) release \
-	fuzz fuzz-deps fuzz-build test-fuzz soak test-release page page-build test-page
+	release-build fuzz fuzz-deps fuzz-build test-fuzz soak test-release test-reproducible page page-build test-page
 
 all: test
 
@@ -26,7 +26,7 @@ test: setup windows-deps
 	  cmake --build --preset $$p -j $(JOBS); \
 	  ctest --preset $$p -j $(JOBS) --repeat after-timeout:2; \
 	done
-	@$(MAKE) --no-print-directory test-fuzz test-release test-page
+	@$(MAKE) --no-print-directory test-fuzz test-release test-page test-reproducible
 
 # The fuzz targets (clang's libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer). make test runs each for FUZZ_SHORT_SECONDS
@@ -54,7 +54,7 @@ fuzz: fuzz-build
 # devhost as shipped, without sanitizers: valgrind's memcheck over the demo
 # and a failing render, renders under ulimit -v, and the peak memory of a
 # 3840 x 2160 render.
-test-release: release
+test-release: release-build
 	@bash tests/devhost/valgrind_renders.sh build/release/devhost/devhost
 	@bash tests/devhost/memory_limits.sh build/release/devhost/devhost
 	@bash tests/devhost/peak_memory.sh build/release/devhost/devhost
@@ -78,7 +78,7 @@ page: page-build
 
 # docs/bevel.html must be what a fresh build writes; then the page's module
 # against the native devhost in headless Chromium, from a file.
-test-page: page-build release
+test-page: page-build release-build
 	@cmp -s build/page/bevel.html docs/bevel.html || { \
 	  echo "docs/bevel.html is not what make page writes now: run make page and commit it" >&2; \
 	  exit 1; }
@@ -101,23 +101,40 @@ $(TEST_PRESETS:%=test-%): test-%: setup
 
 test-windows: windows-deps
 
-release:
+# The native release build (build/release): devhost for the demo, the
+# benchmarks and test-release.
+release-build:
 	@bash tools/setup.sh native
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-demo: release
+# The downloads: builds and tests the Windows and the Linux release and packs
+# them into dist/ (tools/release/release.sh).
+release: setup
+	@JOBS=$(JOBS) bash tools/release/release.sh
+
+# The archives built twice, from two clean clones of the last commit in
+# different folders (only what is shipped, with the Windows libraries of
+# build/windows/deps), must be the same bytes.
+test-reproducible: windows-deps
+	@JOBS=$(JOBS) bash tools/release/check_reproducible.sh
+
+# The demo needs the plug-in and devhost only, not the benchmarks.
+demo:
+	@bash tools/setup.sh native
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target VXE_Bevel_Emboss devhost devhost_plugin
 	./build/release/devhost/devhost about
 	./build/release/devhost/devhost info
 	./build/release/devhost/devhost demo out
 
-bench: release
+bench: release-build
 	./build/release/bench/bevel_bench
 	./build/release/bench/png_bench
 	@$(MAKE) --no-print-directory bench-serve
 
 # The page's redraw times, measured in headless Chromium.
-bench-serve: release page-build
+bench-serve: release-build page-build
 	/usr/bin/python3 bench/serve_bench.py build/release build/page/bevel.html
 
 # The same benchmarks on the 32-bit build, the shipped DLL's arithmetic.

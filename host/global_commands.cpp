@@ -1,5 +1,6 @@
 // About, global setup and global setdown: the commands that manage what the
 // effect keeps between commands, the string-table object in its GlobalState.
+#include "bevel_version.h"
 #include "host/plugin_main.h"
 #include "host/plugin_strings.h"
 
@@ -11,7 +12,8 @@ HostError HandleAbout(HostCallRecord* call, PluginReplyRecord* reply, ParamList,
                       LayerImage*) {
   const uint32_t table = GlobalStateOf(call->globalState)->stringTable;
   const char* about = call->getString(table, kStringAbout);
-  call->utilities->format(reply->message, about, int32_t{1}, int32_t{2});
+  call->utilities->format(reply->message, about, int32_t{BEVEL_VERSION_MAJOR},
+                          int32_t{BEVEL_VERSION_MINOR});
   return kHostOk;
 }
 

@@ -35,6 +35,8 @@ if [ "${1:-all}" != native ]; then
     # The page's WebAssembly module (make page): Debian's emscripten, which
     # brings its clang, lld, binaryen and node.
     emscripten
+    # The page's shell quoting, tested under node.
+    nodejs
   )
 fi
 

@@ -3,7 +3,8 @@
 // devhost tool (with "main" from the loaded library).
 //
 // The services are plain C function pointers with no context of their own,
-// so their bookkeeping is process-wide and guarded by one mutex: several
+// so their bookkeeping is process-wide, each family of services behind a
+// mutex of its own (handles, string tables, parameters, images): several
 // threads may render at once. Faults set by a test apply to the whole
 // process; tests that set them run on one thread.
 #pragma once

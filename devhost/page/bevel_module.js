@@ -12,7 +12,8 @@
 //   BevelEngine.loadLayer(bytes, name)
 //                                     a PNG file's bytes (a Uint8Array),
 //                                     read by libspng in the module:
-//                                     {name, width, height, opaque}, or
+//                                     {name, width, height, opaque, warning
+//                                     (the command line's, when opaque)}, or
 //                                     {error} with the command line's line
 //                                     (the layer before stays)
 //   BevelEngine.useDemoLayer()        back to the built-in layer

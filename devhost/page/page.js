@@ -1,19 +1,25 @@
 // The page: the controls are the command line's options (each control's
 // name is the option's), and every picture is drawn in the page by the
 // plug-in compiled to WebAssembly (bevel_module.js: window.BevelEngine),
-// with no server. A picture is drawn in the event that asks for it, but a
-// draft asked for in a frame that already drew one waits for the events
-// already waiting, so that while a slider is dragged the newest settings
-// replace those not yet drawn and the picture keeps up with the hand.
+// with no server; each tab has its own module, and so its own layer. A
+// picture is drawn in the event that asks for it, but a draft asked for in
+// a frame that already drew one waits for the events already waiting, so
+// that while a slider is dragged the newest settings replace those not yet
+// drawn and the picture keeps up with the hand. The artist's controls live
+// beside it: the Angle's dial (dial.js), the notes beside the controls
+// (notes.js), looks as history (history.js), hold and compare (compare.js)
+// and the command line for three shells (shell_quote.js), side by side in
+// two rows in a narrow window (rows.js).
 'use strict';
 
 const page = {
   engine: null,      // window.BevelEngine, once its module runs
   info: null,        // the declarations, as devhost info --json gives them
   simd: false,       // the module uses WebAssembly SIMD
-  layer: null,       // {name, width, height, opaque}
+  layer: null,       // {name, width, height, opaque, warning}
   view: 'composite',
-  zoom: 'fit',
+  zoom: 'fit',       // 'fit' (never past 100 %), 'fill' (fit, enlarging) or a scale
+  shell: 'posix',    // the shell the Command is written for
   wanted: null,      // the next picture to draw
   scheduled: false,  // a turn to draw it is coming
   drewThisFrame: false,  // a picture was drawn since the last frame began
@@ -33,7 +39,7 @@ const form = () => $('settings');
 function controlsOf() {
   return [...page.info.parameters.filter((p) => p.option !== 'color' &&
                                                 p.option !== 'show'),
-          ...page.info.composite];
+          ...page.info.composite, ...(page.info.layer || [])];
 }
 
 // --- Building the controls ---------------------------------------------
@@ -58,34 +64,57 @@ function makeControl(entry, label) {
   row.className = 'row';
   box.append(row);
   let input;
-  if (entry.kind === 'slider' || entry.kind === 'percent' ||
-      entry.kind === 'angle') {
+  if (entry.kind === 'angle') {
+    // The value box holds the setting; the dial draws it and moves it.
+    input = document.createElement('input');
+    input.type = 'number';
+    input.step = '1';
+    const {min, max} = bevelNotes.range(entry);
+    input.min = String(min);
+    input.max = String(max);
+    const dial = bevelDial.make(entry, input, label, (draft, source) => {
+      bevelNotes.say(entry.option, '');
+      settingsChanged(draft, source);
+    });
+    input.dial = dial;
+    let kept = input.value;
+    input.addEventListener('focus', () => {
+      kept = input.value;
+    });
+    input.addEventListener('change', () => {
+      input.value = bevelNotes.clamp(entry, label, input.value,
+                                     kept || entry.default);
+      kept = input.value;
+      dial.draw();
+    });
+    bevelLooks.watchTyping(input);
+    const words = document.createElement('div');
+    words.className = 'dial-side';
+    words.append(input, dial.words);
+    row.classList.add('dial-row');
+    row.append(dial.dial, words);
+  } else if (entry.kind === 'slider' || entry.kind === 'percent') {
     input = document.createElement('input');
     input.type = 'range';
-    if (entry.kind === 'angle') {
-      input.min = '-180';
-      input.max = '360';
-      input.step = '1';
-    } else {
-      input.min = String(entry.kind === 'slider' ? entry['slider-min'] : entry.min);
-      input.max = String(entry.kind === 'slider' ? entry['slider-max'] : entry.max);
-      input.step = String(Math.pow(10, -digitsOf(entry)));
-    }
+    input.min = String(entry.kind === 'slider' ? entry['slider-min'] : entry.min);
+    input.max = String(entry.kind === 'slider' ? entry['slider-max'] : entry.max);
+    input.step = String(Math.pow(10, -digitsOf(entry)));
     const typed = document.createElement('input');
     typed.type = 'number';
     typed.step = input.step;
-    if (entry.kind !== 'angle') {
-      typed.min = String(entry.min);
-      typed.max = String(entry.max);
-    }
+    typed.min = String(entry.min);
+    typed.max = String(entry.max);
     typed.setAttribute('aria-label', label);
     input.addEventListener('input', () => {
       typed.value = input.value;
+      bevelNotes.say(entry.option, '');
     });
     typed.addEventListener('change', () => {
+      typed.value = bevelNotes.clamp(entry, label, typed.value, input.value);
       input.value = typed.value;
-      settingsChanged(false);
+      settingsChanged(false, typed);
     });
+    bevelLooks.watchTyping(typed);
     input.typed = typed;
     row.append(input, typed);
   } else if (entry.kind === 'color') {
@@ -96,7 +125,7 @@ function makeControl(entry, label) {
     input = document.createElement('select');
     const words = entry.choices.slice();
     if (entry.kind === 'background') {
-      words.push('white', 'black', 'grey');
+      words.push(...(entry.colors || []));
     }
     words.forEach((word, i) => {
       const option = document.createElement('option');
@@ -112,7 +141,7 @@ function makeControl(entry, label) {
       custom.setAttribute('aria-label', 'background colour');
       custom.addEventListener('change', () => {
         setValue(entry, custom.value);
-        settingsChanged(false);
+        settingsChanged(false, custom);
       });
       row.append(custom);
     }
@@ -121,8 +150,15 @@ function makeControl(entry, label) {
   input.name = entry.option;
   input.entry = entry;
   // While a slider is dragged, drafts; on release, the full render.
-  input.addEventListener('input', () => settingsChanged(input.type === 'range'));
-  input.addEventListener('change', () => settingsChanged(false));
+  if (entry.kind !== 'angle') {
+    input.addEventListener('input',
+                           () => settingsChanged(input.type === 'range', input));
+    input.addEventListener('change', () => settingsChanged(false, input));
+  } else {
+    input.addEventListener('change', () => settingsChanged(false, input));
+  }
+  bevelNotes.describe(box, entry);
+  bevelNotes.place(box, entry);
   return box;
 }
 
@@ -135,18 +171,21 @@ function buildControls() {
     effect.append(makeControl(entry, entry.name));
   }
   const composite = $('composite-controls');
-  const labels = {
-    'highlight-color': 'Highlight colour', 'highlight-mode': 'Highlight mode',
-    'highlight-opacity': 'Highlight opacity (%)',
-    'shadow-color': 'Shadow colour', 'shadow-mode': 'Shadow mode',
-    'shadow-opacity': 'Shadow opacity (%)', 'background': 'Background',
-  };
   for (const entry of page.info.composite) {
-    composite.append(makeControl(entry, labels[entry.option] || entry.option));
+    composite.append(makeControl(entry, entry.name || entry.option));
+  }
+  const layer = $('alpha-from-box');
+  for (const entry of page.info.layer || []) {
+    layer.append(makeControl(entry, entry.name || entry.option));
   }
   const blur = page.info.parameters.find((p) => p.option === 'blur');
   // The layer lies trunc(Blur + 1) pixels in at full resolution.
   page.margin = blur ? Math.trunc(blur.max + 1) : 0;
+}
+
+// One setting's value, by its option's name.
+function settingOf(option) {
+  return valueOf(controlsOf().find((e) => e.option === option));
 }
 
 function inputOf(option) {
@@ -158,6 +197,9 @@ function valueOf(entry) {
   if (input.type === 'range') {
     return numberText(input.typed.value, digitsOf(entry));
   }
+  if (entry.kind === 'angle') {
+    return numberText(input.value, 0);
+  }
   return input.value;
 }
 
@@ -167,6 +209,9 @@ function setValue(entry, value) {
     const text = numberText(value, digitsOf(entry));
     input.value = text;
     input.typed.value = text;
+  } else if (entry.kind === 'angle') {
+    input.value = numberText(value, 0);
+    input.dial.draw();
   } else if (input.tagName === 'SELECT') {
     const word = String(value).toLowerCase();
     if (![...input.options].some((o) => o.value === word)) {
@@ -214,13 +259,21 @@ function allSettings() {
 
 // --- The address ---------------------------------------------------------
 
-function writeAddress() {
+function addressOf() {
   const words = new URLSearchParams(settings());
   if (page.view !== 'composite') {
     words.set('view', page.view);
   }
   const text = words.toString();
-  history.replaceState(null, '', text ? '#' + text : location.pathname);
+  return text ? '#' + text : location.pathname + location.search;
+}
+
+// A settled look is a history entry of its own; drafts leave the address
+// as it is until the slider is let go. `source` is the control changed.
+function writeAddress(draft, source) {
+  if (!draft) {
+    bevelLooks.settle(addressOf(), source);
+  }
 }
 
 function readAddress() {
@@ -234,9 +287,9 @@ function readAddress() {
 
 // --- Rendering -------------------------------------------------------------
 
-function settingsChanged(draft) {
+function settingsChanged(draft, source) {
   performance.mark('change-' + (page.sent + 1));
-  writeAddress();
+  writeAddress(draft, source);
   updateTexts();
   ask(draft);
 }
@@ -359,33 +412,58 @@ function place() {
   const stage = $('stage');
   const canvas = $('picture');
   const sideBySide = page.view === 'side-by-side';
-  const fullWidth = sideBySide ? shown.width * shown.scale
+  // Side by side in two rows where the window is narrow.
+  const rows = bevelRows.wanted(page) ? bevelRows.size(shown) : null;
+  const fullWidth = sideBySide ? (rows ? rows.width : shown.width) * shown.scale
                                : page.layer.width + 2 * page.margin;
-  const fullHeight = sideBySide ? shown.height * shown.scale
+  const fullHeight = sideBySide ? (rows ? rows.height : shown.height) * shown.scale
                                 : page.layer.height + 2 * page.margin;
   // The fitted zoom is kept until the window, the layer or the view
   // changes, so that the picture never jumps as texts around it change.
   // The frame's outer size, so that a scroll bar coming or going does not
   // change it.
-  const key = [frame.offsetWidth, frame.offsetHeight, fullWidth, fullHeight].join();
+  // In a narrow window the panels are stacked and the page scrolls: the
+  // picture may take most of the window's height.
+  const narrow = window.matchMedia('(max-width: 900px)').matches;
+  const height = narrow ? window.innerHeight * 0.85 : frame.offsetHeight;
+  const key = [frame.offsetWidth, height, fullWidth, fullHeight].join();
   if (page.fitKey !== key) {
     page.fitKey = key;
     const room = Math.max(1, frame.offsetWidth - 48);
-    const roomDown = Math.max(1, frame.offsetHeight - 48);
-    page.fitZoom = Math.min(room / fullWidth, roomDown / fullHeight, 4);
+    const roomDown = Math.max(1, height - 48);
+    page.fitZoom = Math.min(room / fullWidth, roomDown / fullHeight);
   }
-  const zoom = page.zoom === 'fit' ? page.fitZoom : 1;
+  // Fit never enlarges past 100 % unless asked to ('fill', up to 400 %).
+  const zoom = page.zoom === 'fit'    ? Math.min(page.fitZoom, 1)
+               : page.zoom === 'fill' ? Math.min(page.fitZoom, 4)
+                                      : Number(page.zoom);
   stage.style.width = fullWidth * zoom + 'px';
   stage.style.height = fullHeight * zoom + 'px';
-  const unit = shown.scale * zoom;
-  const left = sideBySide ? 0 : page.margin * zoom - shown.layerX * unit;
-  const top = sideBySide ? 0 : page.margin * zoom - shown.layerY * unit;
-  canvas.style.left = left + 'px';
-  canvas.style.top = top + 'px';
-  canvas.style.width = shown.width * unit + 'px';
-  canvas.style.height = shown.height * unit + 'px';
-  canvas.classList.toggle('pixels', unit >= 2);
+  // Where a picture stands on the stage: drawn at its own reduction, the
+  // layer kept where it is.
+  const box = (picture) => {
+    const unit = picture.scale * zoom;
+    return {
+      unit,
+      left: sideBySide ? 0 : page.margin * zoom - picture.layerX * unit,
+      top: sideBySide ? 0 : page.margin * zoom - picture.layerY * unit,
+      width: picture.width * unit,
+      height: picture.height * unit,
+    };
+  };
+  const where = box(shown);
+  canvas.style.left = where.left + 'px';
+  canvas.style.top = where.top + 'px';
+  canvas.style.width = where.width + 'px';
+  canvas.style.height = where.height + 'px';
+  // Pixels shown as squares when enlarged, a draft (its pixels stand for
+  // several of the layer's) scaled smoothly.
+  canvas.classList.toggle('pixels', where.unit >= 2 && shown.scale === 1);
+  bevelRows.show(rows, shown, where.unit, canvas.classList.contains('pixels'));
+  $('zoom-shown').textContent = Math.round(zoom * 100) + ' %';
+  bevelCompare.place(box);
 }
+page.placeAll = place;
 
 // --- Messages, the command, the recipe ---------------------------------
 
@@ -399,14 +477,8 @@ function hideMessage() {
   $('message').hidden = true;
 }
 
-// A word as a POSIX shell reads it back.
-function shellWord(word) {
-  return /^[A-Za-z0-9_./:=#%+,-]+$/.test(word) && !word.startsWith('#')
-             ? word
-             : "'" + word.replace(/'/g, "'\\''") + "'";
-}
-
-function commandLine() {
+// The command's words, unquoted.
+function commandWords() {
   const words = ['devhost', 'composite', page.layer ? page.layer.name : 'IN.png',
                  'bevel.png'];
   if (page.view === 'side-by-side') {
@@ -415,7 +487,13 @@ function commandLine() {
   for (const [option, value] of Object.entries(settings())) {
     words.push('--' + option, value);
   }
-  return words.map(shellWord).join(' ');
+  return words;
+}
+
+// The command as the chosen shell reads it; null when a word (a layer's
+// name with a line break in it) cannot be written for that shell.
+function commandLine() {
+  return shellQuote.line(commandWords(), page.shell);
 }
 
 function choiceName(option, word) {
@@ -441,24 +519,59 @@ function recipe() {
       `${showName.replace(/:$/, '')} ${choiceName('show', which)}`,
     ].join(', ') + `; blend mode ${modeName}, opacity ${value(which + '-opacity')} %`;
   };
+  const line = commandLine();
   return 'In the host, put two instances of the effect on the layer:\n' +
          '1. ' + side('highlight') + '\n' +
          '2. ' + side('shadow') + '\n' +
          'Each instance writes its side as a layer of its own: stack the ' +
-         'highlight above the shadow, both above the layer.';
+         'highlight above the shadow, both above the layer.\n' +
+         'The same look from the command line (' +
+         shellQuote.shells[page.shell].name + '):\n' +
+         (line === null ? unwritable() : line);
+}
+
+function unwritable() {
+  return 'The layer\'s name cannot be written for ' +
+         shellQuote.shells[page.shell].name + ' (it holds a line break or a ' +
+         'double quote): rename the file, or choose another shell.';
+}
+
+// The command, one element per word so that it wraps between words.
+function showCommand(box, words, shell) {
+  const line = shellQuote.line(words, shell);
+  box.replaceChildren();
+  if (line === null) {
+    box.textContent = unwritable();
+    return;
+  }
+  words.forEach((word, i) => {
+    const span = document.createElement('span');
+    span.className = 'word';
+    span.textContent = shellQuote.shells[shell].quote(word);
+    box.append(...(i === 0 ? [] : [' ']), span);
+  });
 }
 
 function updateTexts() {
-  $('command').textContent = commandLine();
+  showCommand($('command'), commandWords(), page.shell);
   $('recipe').textContent = recipe();
+  const notes = {
+    posix: 'For bash, zsh and other POSIX shells.',
+    cmd: 'At the cmd.exe prompt; in a .bat file, write each % as %%.',
+    powershell: 'For PowerShell; each word in single quotes as it needs.',
+  };
+  $('shell-note').textContent = notes[page.shell];
+  bevelNotes.update(settingOf);
 }
 
 // --- The layer -------------------------------------------------------------
 
 function showLayer(layer) {
+  bevelCompare.layerChanged(page, layer);
   page.layer = layer;
   $('layer-name').textContent = layer.name + ' (' + layer.width + ' x ' +
                                 layer.height + ')';
+  bevelNotes.showLayer(layer, settingOf);
   updateTexts();
 }
 
@@ -466,11 +579,11 @@ function showLayer(layer) {
 // browser's image decoder, which would change the colour of partly
 // transparent pixels).
 async function upload(file) {
-  const most = page.info.layer['largest-file'];
+  const most = page.info['upload-limit'];
   if (file.size > most) {
-    showMessage('devhost: ' + file.name + ': larger than ' +
-                Math.round(most / 1048576) + ' MB; the page takes layers up ' +
-                'to that size');
+    const megabytes = Math.floor(most / (1024 * 1024));
+    showMessage('devhost: ' + file.name + ': larger than ' + megabytes +
+                ' MB; the page takes layers up to that size');
     return;
   }
   $('status').textContent = 'reading ' + file.name + '...';
@@ -563,6 +676,7 @@ function wire() {
   for (const button of document.querySelectorAll('[data-zoom]')) {
     button.addEventListener('click', () => {
       page.zoom = button.dataset.zoom;
+      page.fitKey = '';
       for (const other of document.querySelectorAll('[data-zoom]')) {
         other.classList.toggle('on', other === button);
       }
@@ -571,17 +685,18 @@ function wire() {
   }
   $('download').addEventListener('click', downloadPng);
   $('download-settings').addEventListener('click', downloadSettings);
+  const shellBar = () => {
+    $('shell-bar').hidden = $('command').hidden && $('recipe').hidden;
+  };
   $('show-command').addEventListener('click', () => {
     $('command').hidden = !$('command').hidden;
+    shellBar();
   });
   $('show-recipe').addEventListener('click', () => {
     $('recipe').hidden = !$('recipe').hidden;
+    shellBar();
   });
-  $('reset').addEventListener('click', () => {
-    history.replaceState(null, '', location.pathname);
-    readAddress();
-    settingsChanged(false);
-  });
+  $('reset').addEventListener('click', () => goTo(location.pathname));
   $('layer-input').addEventListener('change', (event) => {
     if (event.target.files.length !== 0) {
       upload(event.target.files[0]);
@@ -601,11 +716,51 @@ function wire() {
     }
   });
   window.addEventListener('resize', place);
-  window.addEventListener('hashchange', () => {
-    readAddress();
-    updateTexts();
-    ask(false);
+  // Back, Forward, undo and redo: the look of that entry.
+  window.addEventListener('popstate', (event) => {
+    bevelLooks.arrived(event.state);
+    showAddress();
   });
+  window.addEventListener('keydown', bevelLooks.keys);
+  const shell = $('shell');
+  shell.value = page.shell;
+  shell.addEventListener('change', () => {
+    page.shell = shell.value;
+    try {
+      localStorage.setItem('bevel-shell', page.shell);
+    } catch (error) {
+      // Kept for this page only.
+    }
+    updateTexts();
+  });
+  bevelCompare.wire(page, goTo);
+}
+
+// The look of the address shown.
+function showAddress() {
+  readAddress();
+  updateTexts();
+  ask(false);
+}
+
+// A look by its address, as a settled change.
+function goTo(address) {
+  bevelLooks.settle(address);
+  showAddress();
+}
+
+// The shell the Command is written for: the one last chosen, or the
+// usual one of this system.
+function chosenShell() {
+  try {
+    const kept = localStorage.getItem('bevel-shell');
+    if (kept in shellQuote.shells) {
+      return kept;
+    }
+  } catch (error) {
+    // No storage: the usual one.
+  }
+  return /Win/.test(navigator.platform) ? 'powershell' : 'posix';
 }
 
 async function start() {
@@ -614,6 +769,8 @@ async function start() {
     const info = page.engine.info();
     page.info = info.declarations;
     page.simd = info.simd;
+    page.shell = chosenShell();
+    bevelLooks.start();
     buildControls();
     wire();
     showLayer((await offeredLayer()) || info.layer);

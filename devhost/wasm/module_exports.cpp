@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "devhost/tool/effect/layer_input.h"
 #include "devhost/tool/platform/platform.h"
 #include "devhost/tool/report/exit_codes.h"
 #include "devhost/tool/report/report.h"
@@ -76,11 +77,17 @@ const char* Failure(const std::string& line) {
   return Answer(Json{{"error", line}});
 }
 
+// The layer as the page shows it; a layer without transparency carries the
+// command line's warning.
 Json LayerJson(const PageEngine& engine) {
-  return Json{{"name", engine.LayerName()},
-              {"width", engine.Layer().width},
-              {"height", engine.Layer().height},
-              {"opaque", engine.LayerOpaque()}};
+  Json layer{{"name", engine.LayerName()},
+             {"width", engine.Layer().width},
+             {"height", engine.Layer().height},
+             {"opaque", engine.LayerOpaque()}};
+  if (engine.LayerOpaque()) {
+    layer["warning"] = std::string(kOpaqueLayerWarning);
+  }
+  return layer;
 }
 
 // The engine, opened with the demo layer on the first call; nullptr after
@@ -142,7 +149,8 @@ EMSCRIPTEN_KEEPALIVE const char* bevel_info() {
 }
 
 // A new layer from a PNG file's `size` bytes at `bytes` (made with malloc;
-// the module frees them). {"name", "width", "height", "opaque"}, or
+// the module frees them). {"name", "width", "height", "opaque"} (and
+// "warning" when opaque), or
 // {"error": line} with the layer before kept.
 EMSCRIPTEN_KEEPALIVE const char* bevel_load_layer(unsigned char* bytes,
                                                   size_t size,

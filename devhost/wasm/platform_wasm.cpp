@@ -25,6 +25,8 @@ std::string DefaultPluginPath() { return kPluginFileName; }
 
 bool IsTerminal(std::FILE*) { return false; }
 
+bool EnableTerminalEscapes(std::FILE*) { return false; }
+
 size_t TerminalColumns(std::FILE*) { return 80; }
 
 size_t LongestFileName(const std::string&) { return 255; }
@@ -34,6 +36,10 @@ unsigned long CurrentProcessId() { return 1; }
 bool ProcessIsAlive(unsigned long id) { return id == 1; }
 
 void KeepOwner(const std::string&, const std::string&) {}
+
+bool UserMayWrite(const std::string&) { return true; }
+
+bool IsSuperuser() { return false; }
 
 bool SyncToDisk(std::FILE* file) { return std::fflush(file) == 0; }
 

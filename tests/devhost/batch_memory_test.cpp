@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,32 @@ TEST(BatchMemory, EstimateCoversTheMeasuredPeaks) {
   // The file's own bytes are held while it is decoded.
   EXPECT_EQ(devhost::FileMemoryEstimate(1000, layer, output, false),
             render + 1000);
+}
+
+// What sends a file to the next try: memory that ran out in devhost or in
+// the plug-in, whatever its case; no other failure.
+TEST(BatchMemory, OutOfMemoryIsToldFromAnyReport) {
+  struct Case {
+    std::vector<std::string> reports;
+    bool outOfMemory;
+  };
+  const Case cases[] = {
+      {{"devhost: in/a.png: render failed with code 4: Not enough memory to "
+        "create blur for Pixvale Layer Effect."},
+       true},
+      {{"devhost: in/a.png: not enough memory for this file"}, true},
+      {{"devhost: in/a.png: missing frame 3",
+        "devhost: in/a.png: cannot be decoded: NOT ENOUGH MEMORY"},
+       true},
+      {{"devhost: in/a.png: render failed with code 13: the fake refuses"},
+       false},
+      {{"devhost: in/a.png: not a PNG file"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(devhost::SaysOutOfMemory(c.reports), c.outOfMemory)
+        << (c.reports.empty() ? "no report" : c.reports.back());
+  }
 }
 
 TEST(BatchMemory, FewerJobsHalvesDownToOne) {

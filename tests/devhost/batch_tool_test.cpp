@@ -155,6 +155,21 @@ TEST_F(BatchTool, PrintfPatternsStepsAndTheFramesThereAre) {
   EXPECT_FALSE(fs::exists(At("c")));
 }
 
+// The limit on a range counts its frames: a wide range with a long step is
+// a few frames, and runs.
+TEST_F(BatchTool, AWideRangeOfFewFramesRuns) {
+  PutLayer("shot/f.0000.png", FrameLayer(0));
+  PutLayer("shot/f.1000000.png", FrameLayer(1));
+  const Outcome run = Devhost(
+      "batch 'shot/f.####.png' --frames 0-1000000x1000000 --out-dir out");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("[1/2] shot/f.0000.png -> out/f.0000.png\n"
+                                 "[2/2] shot/f.1000000.png -> "
+                                 "out/f.1000000.png\n"));
+  EXPECT_EQ(FilesIn("out"),
+            (std::set<std::string>{"f.0000.png", "f.1000000.png"}));
+}
+
 // Parts K/N of one batch, run apart as a farm's job array would: every
 // file is written by exactly one part, and each part is the same on every
 // run.
@@ -392,6 +407,55 @@ TEST_F(BatchTool, APluginThatMisbehavesIsNotCalledAgain) {
     EXPECT_LE(renders(), std::atoi(jobs)) << jobs;
   }
   unsetenv("DEVHOST_FAKE_CALL_LOG");
+}
+
+// Memory that runs out inside the plug-in (its own "Not enough memory..."
+// message) is met as devhost's own: the file is tried again with fewer at
+// once, and only counts as failed when it fails alone.
+TEST_F(BatchTool, APluginOutOfMemoryIsTriedAgainWithFewerFiles) {
+  for (int frame = 1; frame <= 2; ++frame) {
+    PutLayer("in/f" + std::to_string(frame) + ".png", FrameLayer(frame));
+  }
+  setenv("DEVHOST_FAKE_STARVE_ONCE", At("starved").c_str(), 1);
+  const Outcome run =
+      Devhost(std::string("batch in --out-dir out --jobs 2 --plugin '") +
+              FAKE_FIRST_RENDER_OUT_OF_MEMORY_PATH + "'");
+  unsetenv("DEVHOST_FAKE_STARVE_ONCE");
+  EXPECT_TRUE(fs::exists(At("starved"))) << "no render was refused";
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_THAT(run.out, HasSubstr("batch: 2 written to out, 0 failed"));
+  for (const char* name : {"f1.png", "f2.png"}) {
+    const Outcome alone =
+        Devhost(std::string("render in/") + name + " alone-" + name);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(Read(std::string("out/") + name),
+              Read(std::string("alone-") + name))
+        << name;
+  }
+}
+
+// A worker whose global setdown fails after its renders: the files it
+// wrote stay written, and the batch says the plug-in misbehaved.
+TEST_F(BatchTool, AFailedSetdownAfterRenderingStopsTheBatch) {
+  for (int frame = 1; frame <= 2; ++frame) {
+    PutLayer("in/f" + std::to_string(frame) + ".png", FrameLayer(frame));
+  }
+  for (const char* jobs : {"1", "2"}) {
+    const std::string out = std::string("out") + jobs;
+    const Outcome run =
+        Devhost("batch in --out-dir " + out + " --jobs " + jobs +
+                " --plugin '" + FAKE_SETDOWN_FAILS_AFTER_RENDER_PATH + "'");
+    EXPECT_EQ(run.status, 3) << jobs << ": " << run.err;
+    EXPECT_THAT(run.out, HasSubstr("batch: 2 written to " + out +
+                                   ", 0 failed, 0 skipped; stopped, the "
+                                   "plug-in misbehaved\n"))
+        << jobs;
+    EXPECT_THAT(run.err, HasSubstr("global setdown failed with code 17: the "
+                                   "fake fails its setdown"))
+        << jobs;
+    EXPECT_EQ(FilesIn(out), (std::set<std::string>{"f1.png", "f2.png"}));
+  }
 }
 
 // On a terminal: one line redrawn in place; --quiet prints no progress.

@@ -5,6 +5,13 @@
 //   3  works, but never disposes of its global-state handle
 //   4  the real plug-in, whose render also takes a handle it never disposes
 //   5  the real plug-in, whose render also disposes a handle twice
+//   6  the real plug-in, whose render finds the host out of memory (every
+//      handle refused), as on a busy machine: once, where
+//      DEVHOST_FAKE_STARVE_ONCE names a file it may make (the first render
+//      to make it is refused, whatever loads of the library come and go),
+//      and every time when it is not set
+//   7  the real plug-in, whose global setdown fails once the library has
+//      rendered (its global state still disposed of)
 // Modes 4 and 5 append each command's number to the file that
 // DEVHOST_FAKE_CALL_LOG names, when it is set, so that a test sees which
 // calls devhost made after the misuse.
@@ -15,22 +22,82 @@
 #define FAKE_LEAKS_HANDLE 3
 #define FAKE_RENDER_LEAKS 4
 #define FAKE_RENDER_DISPOSES_TWICE 5
+#define FAKE_FIRST_RENDER_OUT_OF_MEMORY 6
+#define FAKE_SETDOWN_FAILS_AFTER_RENDER 7
 
 #if FAKE_MODE == FAKE_RENDER_LEAKS || FAKE_MODE == FAKE_RENDER_DISPOSES_TWICE
 #include <cstdio>
 #include <cstdlib>
 
 #include "host/plugin_main.h"
+#elif FAKE_MODE == FAKE_FIRST_RENDER_OUT_OF_MEMORY
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "host/plugin_main.h"
+
+namespace {
+
+HostHandle RefuseHandle(uint32_t) { return nullptr; }
+
+// Whether this render is the one refused: made first by this call.
+bool Starved() {
+  const char* path = std::getenv("DEVHOST_FAKE_STARVE_ONCE");
+  if (path == nullptr) {
+    return true;
+  }
+  const int made = open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (made < 0) {
+    return false;
+  }
+  close(made);
+  return true;
+}
+
+}  // namespace
+#elif FAKE_MODE == FAKE_SETDOWN_FAILS_AFTER_RENDER
+#include <atomic>
+
+#include "host/plugin_main.h"
+
+namespace {
+
+// Shared by the sessions of one load of the library.
+std::atomic<bool> rendered{false};
+
+}  // namespace
 #endif
 
 extern "C" __attribute__((visibility("default"))) HostError FakeMain(
     int32_t command, HostCallRecord* call, PluginReplyRecord* reply,
     ParamList params, LayerImage* output) {
-#if FAKE_MODE != FAKE_RENDER_LEAKS && FAKE_MODE != FAKE_RENDER_DISPOSES_TWICE
+#if FAKE_MODE < FAKE_RENDER_LEAKS
   (void)params;
   (void)output;
 #endif
-#if FAKE_MODE == FAKE_SETUP_FAILS
+#if FAKE_MODE == FAKE_FIRST_RENDER_OUT_OF_MEMORY
+  if (command == kCommandRender && Starved()) {
+    // The same call, with a host that has no memory to give.
+    UtilityServices utilities = *call->utilities;
+    utilities.newHandle = RefuseHandle;
+    HostCallRecord starved = *call;
+    starved.utilities = &utilities;
+    return PluginMain(command, &starved, reply, params, output);
+  }
+  return PluginMain(command, call, reply, params, output);
+#elif FAKE_MODE == FAKE_SETDOWN_FAILS_AFTER_RENDER
+  const HostError error = PluginMain(command, call, reply, params, output);
+  if (command == kCommandRender) {
+    rendered = true;
+  } else if (command == kCommandGlobalSetdown && error == kHostOk && rendered) {
+    reply->flags |= kReplyShowMessage;
+    call->utilities->copyString(reply->message, "the fake fails its setdown");
+    return 17;
+  }
+  return error;
+#elif FAKE_MODE == FAKE_SETUP_FAILS
   if (command == kCommandGlobalSetup) {
     reply->flags |= kReplyShowMessage;
     call->utilities->copyString(reply->message, "the fake refuses to start");

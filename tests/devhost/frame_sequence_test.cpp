@@ -129,6 +129,9 @@ TEST(FrameRange, EachFormGivesItsFrames) {
       {"1-11x3", {1, 4, 7, 10}},
       {"5-5x100", {5}},
       {"999999998-999999999", {999999998, 999999999}},
+      // The limit counts frames, not the span they lie across.
+      {"0-1000000x1000000", {0, 1000000}},
+      {"0-999999999x999999999", {0, 999999999}},
   };
   for (const Case& c : cases) {
     FrameRange range;
@@ -139,8 +142,13 @@ TEST(FrameRange, EachFormGivesItsFrames) {
   }
   FrameRange range;
   std::string why;
-  ASSERT_TRUE(devhost::ParseFrameRange("0-999999x1", &range, &why)) << why;
-  EXPECT_EQ(devhost::FramesOf(range).size(), devhost::kMostFramesInRange);
+  // As many frames as one range may hold, stepped or not.
+  for (const char* most : {"0-999999x1", "1-1000000", "0-999999999x1000"}) {
+    ASSERT_TRUE(devhost::ParseFrameRange(most, &range, &why))
+        << most << ": " << why;
+    EXPECT_EQ(devhost::FramesOf(range).size(), devhost::kMostFramesInRange)
+        << most;
+  }
 }
 
 TEST(FrameRange, RefusalsNameTheRangeAndTheReason) {
@@ -161,6 +169,7 @@ TEST(FrameRange, RefusalsNameTheRangeAndTheReason) {
       {"10-5", "the first frame comes after the last"},
       {"1-5x0", "the step is at least 1"},
       {"0-1000000", "more than 1000000 frames"},
+      {"0-999999999x999", "more than 1000000 frames"},
   };
   for (const Case& c : cases) {
     FrameRange range;

@@ -5,7 +5,9 @@
 # 16-tile sheet of a 1000 x 1000 layer, held to the sheet itself and the
 # renders of about one tile at a time (each tile is placed as it is
 # rendered): the sheet's pixels with a tenth to spare, twice the peak of one
-# composite of the layer, and 16 MB.
+# composite of the layer, and 16 MB. Last, a PNG of 200 MB (a private chunk
+# the reader drops) on standard input, held to its bytes with a tenth and
+# 16 MB to spare, as a file of it is: standard input is read in blocks.
 #
 #   tests/devhost/peak_memory.sh DEVHOST
 set -euo pipefail
@@ -69,5 +71,23 @@ print("peak memory of a 16-tile sheet of a %d x %d layer: %.0f MB (the "
       (w, h, sheet_mb, sheet_pixels_mb, composite_mb))
 if sheet_mb > 1.1 * sheet_pixels_mb + 2 * composite_mb + 16:
     print("the sheet keeps more than one tile's renders", file=sys.stderr)
+    sys.exit(1)
+
+stream_bytes = 200 << 20
+with open("1k.png", "rb") as f:
+    small = f.read()
+with open("stream.png", "wb") as f:
+    f.write(small[:33] + chunk(b"prVt", b"\7" * stream_bytes) + small[33:])
+probe = ("import resource, subprocess, sys; subprocess.run(sys.argv[1:], "
+         "check=True, stdin=open('stream.png', 'rb'), stdout=subprocess."
+         "DEVNULL); print(resource.getrusage(resource.RUSAGE_CHILDREN)."
+         "ru_maxrss)")
+stream_mb = int(subprocess.run(
+    [sys.executable, "-c", probe, sys.argv[1], "render", "-", "r.png"],
+    check=True, capture_output=True, text=True).stdout) / 1024.0
+print("peak memory of a render of a %.0f MB PNG from standard input: %.0f MB"
+      % (stream_bytes / 1048576.0, stream_mb))
+if stream_mb > 1.1 * stream_bytes / 1048576.0 + composite_mb + 16:
+    print("standard input takes more than its PNG's bytes", file=sys.stderr)
     sys.exit(1)
 PY

@@ -531,12 +531,26 @@ TEST_F(PngLimits, StandardInputIsHeldToTheFileLimitAndItsSignature) {
   EXPECT_TRUE(fs::exists(At("out.png")));
   fs::remove(At("out.png"));
 
+  // A whole PNG, then more than the limit allows: the trailing bytes are
+  // what is refused.
   const Piped past =
       Pipeline("{ cat in.png; head -c " + std::to_string(padding + 1) +
                " /dev/zero; } | devhost render - out.png");
   ASSERT_EQ(past.statuses.size(), 2u);
   EXPECT_EQ(past.statuses[1], 2);
   EXPECT_EQ(past.err,
+            "devhost: standard input: trailing bytes after the PNG, more "
+            "than devhost reads (512 MB in all); send the PNG alone\n");
+
+  // A chunk that would pass the limit is refused from its length, before
+  // its data is read: the program feeding it is cut off.
+  const Piped large = Pipeline(
+      "{ head -c 33 in.png; printf '\\040\\000\\000\\000prVt'; head -c "
+      "600000000 /dev/zero; } | devhost render - out.png");
+  ASSERT_EQ(large.statuses.size(), 2u);
+  EXPECT_NE(large.statuses[0], 0) << "the stream was read to its end";
+  EXPECT_EQ(large.statuses[1], 2);
+  EXPECT_EQ(large.err,
             "devhost: standard input: more than devhost reads (512 MB)\n");
 
   const Piped zeros =
@@ -548,35 +562,87 @@ TEST_F(PngLimits, StandardInputIsHeldToTheFileLimitAndItsSignature) {
   EXPECT_EQ(Files(), std::set<std::string>{"in.png"});
 }
 
-// The stream reader itself, at a small limit: at it and one byte past it,
-// and a stream refused after its first eight bytes.
-TEST(PngStream, IsReadUpToItsLimitAndNoFurtherThanItsSignature) {
+// The stream reader itself, at a small limit: a chunk that would pass it
+// is refused from its length, unread; what follows the end chunk is read
+// and dropped up to the limit and refused as trailing bytes past it; a
+// stream that is no PNG, or whose chunks are malformed, is refused where
+// that shows. What it keeps is the PNG's bytes, no more.
+TEST(PngStream, IsReadChunkByChunkUpToItsLimit) {
+  constexpr size_t kLimit = 100000;
+  const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto join = [](std::vector<Bytes> parts) {
+    Bytes joined;
+    for (const Bytes& part : parts) {
+      joined.insert(joined.end(), part.begin(), part.end());
+    }
+    return joined;
+  };
+  const Bytes header = Chunk("IHDR", Bytes(13, 1));
+  const Bytes end = Chunk("IEND", {});
+  const Bytes small = join({signature, header, end});
+  // A private chunk that makes the whole PNG `total` bytes.
+  const auto sized = [&](size_t total) {
+    return join({signature, header,
+                 Chunk("prVt", Bytes(total - small.size() - 12, 7)), end});
+  };
+  const Bytes lengthOut = {0x80, 0, 0, 0, 'I', 'D', 'A', 'T'};
   struct Case {
     const char* name;
-    size_t size;
-    bool signature;
+    Bytes stream;
     bool read;
-    const char* why;
-    long consumed;  // how far the stream was read; -1: to its end
+    std::string why;
+    Bytes kept;     // when read
+    long consumed;  // how far the stream was read; -1: past the limit
   };
-  constexpr size_t kLimit = 100000;
-  for (const Case& c : {
-           Case{"at the limit", kLimit, true, true, "", -1},
-           Case{"one byte past", kLimit + 1, true, false,
-                "more than devhost reads (0 MB)", -1},
-           Case{"not a PNG", kLimit, false, false, "not a PNG file", 8},
-           Case{"the signature alone", 8, true, true, "", 8},
-       }) {
+  const Case cases[] = {
+      {"a PNG at the limit", sized(kLimit), true, "", sized(kLimit), kLimit},
+      {"a PNG one byte past it",
+       sized(kLimit + 1),
+       false,
+       "more than devhost reads (0 MB)",
+       {},
+       long(kLimit + 1 - 4)},
+      {"a chunk past it, refused unread",
+       join({signature, header, Chunk("prVt", Bytes(kLimit, 7)), end}),
+       false,
+       "more than devhost reads (0 MB)",
+       {},
+       long(signature.size() + 25 + 8)},
+      {"trailing bytes within the limit",
+       join({small, Bytes(kLimit - small.size(), 0)}), true, "", small, kLimit},
+      {"trailing bytes past the limit",
+       join({small, Bytes(kLimit - small.size() + 1, 0)}),
+       false,
+       "trailing bytes after the PNG, more than devhost reads (0 MB in all); "
+       "send the PNG alone",
+       {},
+       -1},
+      {"not a PNG",
+       join({{0x89, 'P', 'N', 'J'}, Bytes(kLimit, 0)}),
+       false,
+       "not a PNG file",
+       {},
+       8},
+      {"the signature alone", signature, true, "", signature, 8},
+      {"cut inside a chunk", Bytes(small.begin(), small.end() - 3), true, "",
+       Bytes(small.begin(), small.end() - 3), long(small.size() - 3)},
+      {"a chunk's type is not a name",
+       join({signature, Bytes(kLimit, 0)}),
+       false,
+       "damaged PNG file: a chunk's type is not a name",
+       {},
+       16},
+      {"a chunk's length out of range",
+       join({signature, lengthOut, Bytes(kLimit, 0)}),
+       false,
+       "damaged PNG file: a chunk's length is out of range",
+       {},
+       16},
+  };
+  for (const Case& c : cases) {
     std::FILE* stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
-    Bytes bytes(c.size, 0);
-    const unsigned char signature[8] = {0x89, 'P',  'N',  'G',
-                                        '\r', '\n', 0x1A, '\n'};
-    std::copy(signature, signature + 8, bytes.begin());
-    if (!c.signature) {
-      bytes[3] = 'J';
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fwrite(c.stream.data(), 1, c.stream.size(), stream);
     std::rewind(stream);
     Bytes read;
     std::string why;
@@ -584,17 +650,24 @@ TEST(PngStream, IsReadUpToItsLimitAndNoFurtherThanItsSignature) {
         << c.name;
     EXPECT_EQ(why, c.why) << c.name;
     if (c.read) {
-      EXPECT_EQ(read, bytes) << c.name;
+      EXPECT_EQ(read, c.kept) << c.name;
+      EXPECT_EQ(read.capacity(), read.size()) << c.name;
     }
     const long consumed = std::ftell(stream);
     if (c.consumed >= 0) {
       EXPECT_EQ(consumed, c.consumed) << c.name;
     } else {
-      EXPECT_GE(consumed, static_cast<long>(std::min(c.size, kLimit)))
-          << c.name;
+      EXPECT_GT(consumed, long(kLimit)) << c.name;
     }
     std::fclose(stream);
   }
+  Bytes read;
+  std::string why;
+  std::FILE* empty = std::tmpfile();
+  ASSERT_NE(empty, nullptr);
+  EXPECT_FALSE(devhost::ReadPngStream(empty, kLimit, &read, &why));
+  EXPECT_EQ(why, "standard input is empty, not a PNG file");
+  std::fclose(empty);
 }
 
 // --- Standard output

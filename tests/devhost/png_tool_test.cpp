@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 
+#include "bevel_version.h"
 #include "devhost/tool/image/alpha_source.h"
 #include "devhost/tool/image/composite.h"
 #include "devhost/tool/image/demo_layer.h"
@@ -1698,11 +1699,25 @@ TEST_F(PngTool, UnknownCommandNamesTheNearest) {
   }
 }
 
-TEST_F(PngTool, VersionNamesDevhostAndThePlugIn) {
+// One release number, the project's: devhost's line and the plug-in's, one
+// line each; the packed number of global setup is info's.
+TEST_F(PngTool, VersionNamesDevhostAndThePlugInByOneReleaseNumber) {
   const Outcome run = Devhost("--version");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_THAT(run.out, ::testing::StartsWith("devhost 1.1\n"));
-  EXPECT_THAT(run.out, HasSubstr("version 591361 (0x00090601)"));
+  // "devhost 1.2", then "plug-in 1.2 (PATH)" naming the library devhost
+  // found beside itself.
+  const std::string devhostLine = "devhost " BEVEL_RELEASE "\n";
+  const std::string pluginLine = "plug-in " BEVEL_RELEASE " (";
+  ASSERT_THAT(run.out, ::testing::StartsWith(devhostLine + pluginLine));
+  EXPECT_THAT(run.out, HasSubstr("VXE_Bevel_Emboss."));
+  EXPECT_THAT(run.out, ::testing::EndsWith(")\n"));
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+  EXPECT_THAT(run.out, Not(HasSubstr("0x00090601")));
+  const Outcome info = Devhost("info");
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_THAT(info.out, ::testing::StartsWith("plug-in version 591361 "
+                                              "(0x00090601), as its global "
+                                              "setup gives it\n"));
 }
 
 }  // namespace

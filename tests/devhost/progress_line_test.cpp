@@ -5,7 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -63,6 +70,27 @@ TEST(ProgressLine, DurationsPastAnHour) {
   EXPECT_EQ(devhost::DurationText(90061), "25:01:01");
   EXPECT_EQ(devhost::DurationText(-4), "0:00");
   EXPECT_EQ(devhost::DurationText(1e30), "100000:00:00");
+}
+
+// A file or a pipe never gets the redrawn line, on any system (a Windows
+// console that refuses the escape mode falls back the same way); a POSIX
+// terminal does.
+TEST(ProgressLine, RedrawnInPlaceOnlyOnATerminalThatTakesEscapes) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(devhost::RedrawsInPlace(file));
+  std::fclose(file);
+#ifndef _WIN32
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::FILE* terminal = std::fopen(ptsname(master), "w");
+  ASSERT_NE(terminal, nullptr);
+  EXPECT_TRUE(devhost::RedrawsInPlace(terminal));
+  std::fclose(terminal);
+  close(master);
+#endif
 }
 
 }  // namespace

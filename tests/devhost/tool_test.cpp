@@ -46,6 +46,10 @@ TEST(DevhostTool, AboutShowsTheTextWithLineBreaks) {
               HasSubstr("\n\nRecreates Pixvale's Bevel And Emboss layer "
                         "effect"));
   EXPECT_THAT(run.output, Not(HasSubstr("\r")));
+  // The blanks that pad the plug-in's last line stay out of a file or a
+  // pipe too, not only off a terminal.
+  EXPECT_THAT(run.output, Not(HasSubstr(" \n")));
+  EXPECT_THAT(run.output, ::testing::EndsWith("layer effect\n"));
 }
 
 TEST(DevhostTool, InfoShowsTheSevenParametersInOrder) {
@@ -106,7 +110,8 @@ const std::string kNotALibrary = NOT_A_LIBRARY_PATH;
 INSTANTIATE_TEST_SUITE_P(
     Cases, DevhostToolFailure,
     ::testing::Values(
-        ToolCase{"NoCommand", "", 2, {"no command given; the commands are about"}},
+        ToolCase{
+            "NoCommand", "", 2, {"no command given; the commands are about"}},
         ToolCase{"TwoCommands", "about info", 2, {}},
         ToolCase{"UnknownOption", "about --frobnicate", 2, {}},
         ToolCase{"Help", "--help", 0, {"about", "info", "--plugin"}},

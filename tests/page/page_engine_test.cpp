@@ -219,27 +219,32 @@ TEST_F(PageEngineTest, InfoGivesThePageEveryWordItShows) {
   for (const Json& entry : info["parameters"]) {
     EXPECT_FALSE(entry["description"].get<std::string>().empty())
         << entry["option"];
-    EXPECT_TRUE(entry.contains("unit")) << entry["option"];
     // The description does not start with the parameter's own name.
     EXPECT_NE(entry["description"].get<std::string>().rfind(
                   entry["name"].get<std::string>() + ":", 0),
               0u)
         << entry["option"];
   }
+  // A unit only where the number is counted in one.
   EXPECT_EQ(info["parameters"][1]["unit"], "degrees");
   EXPECT_EQ(info["parameters"][3]["unit"], "pixels");
+  EXPECT_FALSE(info["parameters"][2].contains("unit"));
   for (const Json& entry : info["composite"]) {
     EXPECT_FALSE(entry["name"].get<std::string>().empty()) << entry["option"];
     EXPECT_FALSE(entry["description"].get<std::string>().empty())
         << entry["option"];
-    EXPECT_EQ(entry["unit"], entry["kind"] == "percent" ? "%" : "")
+    EXPECT_EQ(entry.value("unit", ""), entry["kind"] == "percent" ? "%" : "")
         << entry["option"];
   }
-  const Json& layer = info["layer"];
-  EXPECT_EQ(layer["largest-file"], devhost::kLargestPageLayerFile);
-  EXPECT_EQ(layer["alpha-from"]["choices"],
-            Json::array({"alpha", "luminance"}));
-  EXPECT_EQ(layer["alpha-from"]["default"], "alpha");
+  EXPECT_EQ(info["upload-limit"], devhost::kLargestPageUpload);
+  ASSERT_EQ(info["layer"].size(), 1u);
+  const Json& alphaFrom = info["layer"][0];
+  EXPECT_EQ(alphaFrom["option"], "alpha-from");
+  EXPECT_EQ(alphaFrom["name"], "Alpha from");
+  EXPECT_EQ(alphaFrom["choices"], Json::array({"alpha", "luminance"}));
+  EXPECT_EQ(alphaFrom["choice-names"],
+            Json::array({"the layer", "its luminance"}));
+  EXPECT_EQ(alphaFrom["default"], "alpha");
 }
 
 }  // namespace

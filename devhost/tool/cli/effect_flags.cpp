@@ -107,7 +107,10 @@ void AddInAndOut(CLI::App* command, std::string* input, std::string* output,
       ->type_name("");
   command
       ->add_option("OUT", *output,
-                   std::string(what) + ", a .png file (- for standard output)")
+                   std::string(what) +
+                       ", a .png file (- for standard output); a file there "
+                       "is replaced, unless it is write-protected: remove "
+                       "it or make it writable first to replace it")
       ->required()
       ->type_name("");
 }

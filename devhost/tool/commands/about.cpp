@@ -7,18 +7,15 @@
 #include "devhost/tool/commands/command.h"
 #include "devhost/tool/effect/open_effect.h"
 #include "devhost/tool/effect/session.h"
-#include "devhost/tool/platform/platform.h"
 
 namespace devhost {
 namespace {
 
-// The host shows carriage returns as line breaks; so does a terminal, where
-// the blanks that pad the plug-in's lines are left out.
-std::string ForTerminal(std::string text, bool terminal) {
+// The host shows carriage returns as line breaks, and so does devhost; the
+// blanks that pad the plug-in's lines are left out, on a terminal and in a
+// file alike.
+std::string AsLines(std::string text) {
   std::replace(text.begin(), text.end(), '\r', '\n');
-  if (!terminal) {
-    return text;
-  }
   std::string trimmed;
   size_t at = 0;
   while (at <= text.size()) {
@@ -41,7 +38,7 @@ int RunAbout(const std::string& pluginPath) {
     std::string text;
     const int code = session.About(&text);
     if (code == kExitDone) {
-      std::printf("%s\n", ForTerminal(text, IsTerminal(stdout)).c_str());
+      std::printf("%s\n", AsLines(text).c_str());
     }
     return code;
   });

@@ -130,17 +130,6 @@ struct BatchOutcome {
   std::vector<std::string> reports;  // its one-line reports, in order
 };
 
-// devhost's own reports of memory that ran out, and the plug-in's, all
-// say so.
-bool SaysOutOfMemory(const std::vector<std::string>& reports) {
-  for (const std::string& line : reports) {
-    if (LowerCase(line).find("not enough memory") != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The bytes a file's work takes at its peak, from its header.
 uint64_t EstimateFor(const PngSource& source, const EffectSettings& settings,
                      bool composite) {
@@ -183,6 +172,10 @@ int RenderBatchItem(EffectSession& session, const ParsedEffectOptions& parsed,
   ReportCapture capture(&outcome->reports);
   GateTicket ticket(gate);
   try {
+    // Refused before its work, as the write would refuse it after.
+    if (RefuseProtectedOutput(item.output)) {
+      return kExitUsage;
+    }
     PngSource source;
     std::string why;
     if (!OpenPng(item.input, &source, &why)) {
@@ -541,7 +534,9 @@ RunCommandFn DeclareBatch(CLI::App* app,
       ->type_name("");
   app->add_option("--out-dir", state->batch.outDir,
                   "the folder the outputs go to (made when missing); "
-                  "required")
+                  "required. An output there is replaced, unless it is "
+                  "write-protected (it then fails): remove it or make it "
+                  "writable first to replace it")
       ->required()
       ->type_name("DIR");
   app->add_option("--jobs", state->batch.jobs,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "devhost/tool/options/value_text.h"
+
 namespace devhost {
 namespace {
 
@@ -19,6 +21,15 @@ uint64_t FileMemoryEstimate(uint64_t fileBytes, uint64_t layerPixels,
   return fileBytes + layerPixels * kLayerBytesPerPixel +
          outputPixels *
              (composite ? kCompositeBytesPerPixel : kRenderBytesPerPixel);
+}
+
+bool SaysOutOfMemory(const std::vector<std::string>& reports) {
+  for (const std::string& line : reports) {
+    if (LowerCase(line).find("not enough memory") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 uint32_t FewerJobs(uint32_t jobs) { return std::max(1u, jobs / 2); }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace devhost {
 
@@ -26,6 +28,11 @@ inline constexpr uint64_t kWorkerMemory = uint64_t(16) << 20;
 // use, and the control group's limit less its use. Unset when none of them
 // can be read.
 std::optional<uint64_t> MemoryForWork();
+
+// Whether a file's reports say memory ran out: devhost's own ("...: not
+// enough memory for ...") and the plug-in's ("Not enough memory to ..."),
+// in any case, anywhere in a line.
+bool SaysOutOfMemory(const std::vector<std::string>& reports);
 
 // The workers for the next try of the files that failed for memory with
 // `jobs` at once: half as many (at least one).

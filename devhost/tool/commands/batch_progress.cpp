@@ -12,7 +12,7 @@ ProgressStyle ProgressStyleFor(bool quiet) {
   if (quiet) {
     return ProgressStyle::kQuiet;
   }
-  return IsTerminal(stdout) ? ProgressStyle::kLine : ProgressStyle::kLines;
+  return RedrawsInPlace(stdout) ? ProgressStyle::kLine : ProgressStyle::kLines;
 }
 
 Progress::Progress(ProgressStyle style, size_t total, size_t work)

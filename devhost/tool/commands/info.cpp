@@ -1,4 +1,5 @@
-// devhost info: the parameters as the plug-in declares them.
+// devhost info: the plug-in's packed version number and the parameters as
+// it declares them.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
@@ -30,7 +31,15 @@ int RunInfo(InfoState& state, const std::string& pluginPath) {
       std::fputs(DeclarationsJson(declared).c_str(), stdout);
       return code;
     }
-    std::string lines = "parameter 0: the input layer (the host's)\n";
+    // The packed version number global setup gives the host (about and
+    // --version show the release number).
+    char version[96];
+    std::snprintf(version, sizeof(version),
+                  "plug-in version %u (0x%08X), as its global setup gives "
+                  "it\n",
+                  session.PluginVersion(), session.PluginVersion());
+    std::string lines = version;
+    lines += "parameter 0: the input layer (the host's)\n";
     for (size_t i = 0; i < declared.size(); ++i) {
       lines += "parameter " + std::to_string(i + 1) + ": " +
                DescribeParam(declared[i]) + "\n";

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "devhost/tool/platform/platform.h"
+
 namespace devhost {
 namespace {
 
@@ -38,6 +40,10 @@ std::string DurationText(double seconds) {
                   unsigned(whole / 60 % 60), unsigned(whole % 60));
   }
   return text;
+}
+
+bool RedrawsInPlace(std::FILE* stream) {
+  return IsTerminal(stream) && EnableTerminalEscapes(stream);
 }
 
 std::string ProgressLine(const ProgressCounts& counts, size_t columns) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace devhost {
@@ -18,6 +19,12 @@ struct ProgressCounts {
 // `columns` (a line that wraps cannot be redrawn). The rate and the time
 // left show "--" until a file is done.
 std::string ProgressLine(const ProgressCounts& counts, size_t columns);
+
+// True when the progress goes to `stream` as one line redrawn in place: a
+// terminal that takes the escape sequences for it (a Windows console once
+// its virtual-terminal mode is on). False for a file, a pipe, or a console
+// that refuses the mode, which get one plain line a file.
+bool RedrawsInPlace(std::FILE* stream);
 
 // Seconds as "m:ss", or "h:mm:ss" from an hour.
 std::string DurationText(double seconds);

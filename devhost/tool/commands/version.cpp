@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "bevel_version.h"
 #include "devhost/tool/effect/open_effect.h"
 
 namespace devhost {
 namespace {
-
-constexpr char kDevhostVersion[] = "1.1";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -42,22 +41,23 @@ std::string VersionInAbout(const std::string& about) {
 }  // namespace
 
 int RunVersion(const std::string& pluginPath) {
-  std::printf("devhost %s\n", kDevhostVersion);
+  // devhost is released with the plug-in and carries its release number.
+  std::printf("devhost %s\n", BEVEL_RELEASE);
   return RunInSession(pluginPath, [&pluginPath](EffectSession& session) {
     std::string about;
     const int code = session.About(&about);
     if (code != kExitDone) {
       return code;
     }
-    // The number global setup returns, beside the version the plug-in
-    // shows its users.
-    const uint32_t version = session.PluginVersion();
+    // The release the plug-in shows its users; the number its global setup
+    // gives is a packed one for the host, and devhost info shows it.
     const std::string shown = VersionInAbout(about);
-    std::printf(
-        "plug-in %s: %s%sversion %u (0x%08X), as its global setup "
-        "gives it\n",
-        pluginPath.c_str(), shown.empty() ? "" : shown.c_str(),
-        shown.empty() ? "" : " (as its about text says); ", version, version);
+    if (shown.empty()) {
+      std::printf("plug-in (%s): its about text names no version\n",
+                  pluginPath.c_str());
+    } else {
+      std::printf("plug-in %s (%s)\n", shown.c_str(), pluginPath.c_str());
+    }
     return int{kExitDone};
   });
 }

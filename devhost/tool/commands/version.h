@@ -1,5 +1,5 @@
-// devhost --version: devhost's version, and the plug-in's as its global
-// setup gives it.
+// devhost --version: devhost's release number, and the plug-in's as its
+// about text gives it, one line each.
 #pragma once
 
 #include <string>

@@ -29,7 +29,7 @@ int RunOneLayerOnce(const EffectCommandArgs& args, const std::string& input,
   ParsedEffectOptions parsed;
   if (RefuseOutputName(output) ||
       !ParseEffectOptionsOrReport(args.options, &parsed) ||
-      RefuseOverInput(input, output)) {
+      RefuseOverInput(input, output) || RefuseProtectedOutput(output)) {
     return kExitUsage;
   }
   PngSource source;

@@ -47,6 +47,48 @@ bool RefuseOutputName(const std::string& output) {
   return true;
 }
 
+ExistingOutput LookAtOutput(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  ExistingOutput file;
+  if (error || !fs::is_regular_file(status)) {
+    return file;
+  }
+  constexpr fs::perms kWriteBits =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  file.exists = true;
+  file.anyWriteBit = (status.permissions() & kWriteBits) != fs::perms::none;
+  file.userMayWrite = UserMayWrite(path);
+  return file;
+}
+
+bool IsProtectedOutput(const ExistingOutput& file, bool superuser) {
+  if (!file.exists) {
+    return false;
+  }
+  return superuser ? !file.anyWriteBit : !file.userMayWrite;
+}
+
+extern const char kProtectedOutputText[];
+#ifdef _WIN32
+const char kProtectedOutputText[] =
+    "read-only, so devhost does not replace it; to replace it, delete it or "
+    "clear its read-only attribute (attrib -r) first";
+#else
+const char kProtectedOutputText[] =
+    "write-protected, so devhost does not replace it; to replace it, remove "
+    "it or make it writable (chmod u+w) first";
+#endif
+
+bool RefuseProtectedOutput(const std::string& output) {
+  if (IsStandardStream(output) ||
+      !IsProtectedOutput(LookAtOutput(output), IsSuperuser())) {
+    return false;
+  }
+  ReportFailure(Named(output), kProtectedOutputText);
+  return true;
+}
+
 bool RefuseOverInput(const std::string& input, const std::string& output) {
   if (!IsStandardStream(input) && !IsStandardStream(output) &&
       SameFile(input, output)) {

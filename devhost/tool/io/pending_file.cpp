@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "devhost/tool/io/interrupted_writes.h"
+#include "devhost/tool/io/paths.h"
 #include "devhost/tool/platform/platform.h"
 
 namespace devhost {
@@ -133,6 +134,12 @@ bool PendingFile::Prepare(const std::string& path,
   // The rename would put a file in the place of a device or a pipe.
   if (fs::exists(status) && !fs::is_regular_file(status)) {
     *why = "not a regular file; devhost only ever replaces files";
+    return false;
+  }
+  // The rename needs only the folder's permission: the file's own are
+  // asked here, as an open for writing would ask them.
+  if (IsProtectedOutput(LookAtOutput(path), IsSuperuser())) {
+    *why = kProtectedOutputText;
     return false;
   }
   // The temporary file goes beside the output, on its file system, so that

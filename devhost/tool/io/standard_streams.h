@@ -12,9 +12,15 @@ namespace devhost {
 // True for "-", the name of standard input or output.
 bool IsStandardStream(const std::string& path);
 
-// A stream read to its end, refused as soon as what it holds cannot be a
-// PNG devhost reads: when its first bytes are not the PNG signature, or
-// past `largestBytes`. False with *why.
+// A PNG read from a stream chunk by chunk, up to its end chunk, refused as
+// soon as what it holds cannot be a PNG devhost reads: when its first bytes
+// are not the PNG signature, when a chunk's length or type is malformed, or
+// when a chunk would pass `largestBytes` (refused from its length, unread).
+// The memory it takes is the PNG's bytes and one block of the reading.
+// What follows the end chunk is read and dropped, as a file's is ignored,
+// and refused as trailing bytes when the whole stream passes
+// `largestBytes`. A stream cut short gives what it held, for the PNG
+// reader to call truncated. False with *why.
 bool ReadPngStream(std::FILE* stream, size_t largestBytes,
                    std::vector<unsigned char>* bytes, std::string* why);
 // ReadPngStream on standard input, at the limit of a file.

@@ -1,13 +1,14 @@
 #include "devhost/tool/options/declarations_json.h"
 
+#include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "devhost/tool/image/composite.h"
-#include "devhost/tool/image/limits.h"
 #include "devhost/tool/options/choice_words.h"
 #include "devhost/tool/options/composite_options.h"
 #include "devhost/tool/options/effect_options.h"
@@ -20,23 +21,32 @@ using Json = nlohmann::ordered_json;
 
 double Number(Fixed value) { return value / 65536.0; }
 
-// An option's help without the name it starts with ("Blur: how wide ...").
-std::string Description(const char* help) {
-  const char* colon = std::strstr(help, ": ");
-  return colon != nullptr && std::strchr(help, ' ') > colon ? colon + 2 : help;
+// What a value is counted in, where it has a unit; the page shows it beside
+// the control.
+const char* UnitOf(std::string_view option) {
+  if (option == "angle") {
+    return "degrees";
+  }
+  if (option == "blur") {
+    return "pixels";
+  }
+  return nullptr;
 }
 
-// The unit a parameter's number is in, "" when it has none.
-const char* ParameterUnit(size_t index) {
-  return index == kOptionAngle  ? "degrees"
-         : index == kOptionBlur ? "pixels"
-                                : "";
+// An option's help without the "Name: " it starts with (the page labels the
+// control with the name already).
+std::string Description(std::string_view help) {
+  const size_t colon = help.find(": ");
+  if (colon != std::string_view::npos && colon < 24 && !help.empty() &&
+      help.front() >= 'A' && help.front() <= 'Z') {
+    help.remove_prefix(colon + 2);
+  }
+  return std::string(help);
 }
 
-// The composite's option as a control names it, what it does (its help on
-// the command line) and its unit.
-void DescribeComposite(Json* entry) {
-  static const std::pair<const char*, const char*> kNames[] = {
+// The composite's settings as the page labels them.
+const char* CompositeName(std::string_view option) {
+  static constexpr std::pair<const char*, const char*> kNames[] = {
       {"highlight-color", "Highlight colour"},
       {"highlight-mode", "Highlight mode"},
       {"highlight-opacity", "Highlight opacity"},
@@ -44,19 +54,33 @@ void DescribeComposite(Json* entry) {
       {"shadow-mode", "Shadow mode"},
       {"shadow-opacity", "Shadow opacity"},
       {"background", "Background"},
+      {"alpha-from", "Alpha from"},
   };
-  const std::string option = (*entry)["option"];
-  for (const auto& [word, name] : kNames) {
-    if (option == word) {
-      (*entry)["name"] = name;
+  for (const auto& [name, label] : kNames) {
+    if (option == name) {
+      return label;
     }
   }
+  return "";
+}
+
+void Describe(std::string_view option, std::string_view help, Json* entry) {
+  if (!entry->contains("name")) {
+    (*entry)["name"] = CompositeName(option);
+  }
+  (*entry)["description"] = Description(help);
+  if (const char* unit = UnitOf(option)) {
+    (*entry)["unit"] = unit;
+  }
+}
+
+const char* CompositeHelp(std::string_view option) {
   for (size_t i = 0; i < kCompositeOptionCount; ++i) {
     if (option == kCompositeOptions[i].name) {
-      (*entry)["description"] = kCompositeOptions[i].help;
+      return kCompositeOptions[i].help;
     }
   }
-  (*entry)["unit"] = (*entry)["kind"] == "percent" ? "%" : "";
+  return "";
 }
 
 Json Parameter(size_t index, const ParamRecord& record) {
@@ -72,6 +96,9 @@ Json Parameter(size_t index, const ParamRecord& record) {
     case kParamAngle:
       entry["kind"] = "angle";
       entry["default"] = Number(record.value.angle.defaultValue);
+      // Any angle the host's Fixed holds; the light turns round every 360.
+      entry["min"] = Number(INT32_MIN);
+      entry["max"] = Number(INT32_MAX);
       break;
     case kParamSlider: {
       const ParamSliderValue& slider = record.value.slider;
@@ -103,8 +130,7 @@ Json Parameter(size_t index, const ParamRecord& record) {
       entry["kind"] = record.kind;
       break;
   }
-  entry["description"] = Description(kEffectOptions[index].help);
-  entry["unit"] = ParameterUnit(index);
+  Describe(kEffectOptions[index].name, kEffectOptions[index].help, &entry);
   return entry;
 }
 
@@ -119,6 +145,15 @@ Json Choice(const char* option, const char* kind, const char* value,
     words.push_back(word);
   }
   entry["choices"] = words;
+  Describe(option, CompositeHelp(option), &entry);
+  return entry;
+}
+
+// A blend mode's word as the host's blend menu names it.
+Json ModeChoice(const char* option, BlendMode value) {
+  Json entry = Choice(option, "mode", BlendModeWord(value),
+                      {"normal", "screen", "multiply"});
+  entry["choice-names"] = Json::array({"Normal", "Screen", "Multiply"});
   return entry;
 }
 
@@ -129,6 +164,8 @@ Json Percent(const char* option, int32_t value) {
   entry["default"] = value;
   entry["min"] = 0;
   entry["max"] = 100;
+  Describe(option, CompositeHelp(option), &entry);
+  entry["unit"] = "%";
   return entry;
 }
 
@@ -137,6 +174,7 @@ Json Color(const char* option, Pixel8 value) {
   entry["option"] = option;
   entry["kind"] = "color";
   entry["default"] = ColorText(value);
+  Describe(option, CompositeHelp(option), &entry);
   return entry;
 }
 
@@ -156,14 +194,10 @@ std::string DeclarationsJson(const std::vector<ParamRecord>& declared) {
   const CompositeSettings defaults;
   Json composite = Json::array();
   composite.push_back(Color("highlight-color", defaults.highlightColor));
-  composite.push_back(Choice("highlight-mode", "mode",
-                             BlendModeWord(defaults.highlightMode),
-                             {"normal", "screen", "multiply"}));
+  composite.push_back(ModeChoice("highlight-mode", defaults.highlightMode));
   composite.push_back(Percent("highlight-opacity", defaults.highlightOpacity));
   composite.push_back(Color("shadow-color", defaults.shadowColor));
-  composite.push_back(Choice("shadow-mode", "mode",
-                             BlendModeWord(defaults.shadowMode),
-                             {"normal", "screen", "multiply"}));
+  composite.push_back(ModeChoice("shadow-mode", defaults.shadowMode));
   composite.push_back(Percent("shadow-opacity", defaults.shadowOpacity));
   const char* background = BackgroundWord(defaults.background);
   composite.push_back(Choice("background", "background",
@@ -171,26 +205,22 @@ std::string DeclarationsJson(const std::vector<ParamRecord>& declared) {
                                  ? background
                                  : ColorText(defaults.background.color).c_str(),
                              {"checker", "none"}));
-  for (Json& entry : composite) {
-    DescribeComposite(&entry);
-  }
+  // Colours a background may also be, by name, besides any other colour.
+  composite.back()["colors"] = Json::array({"white", "black", "grey"});
+  // Where the layer's alpha comes from: its own, or its brightness.
   Json alphaFrom =
-      Choice("alpha-from", "alpha-from", "alpha", {"alpha", "luminance"});
+      Choice("alpha-from", "popup", "alpha", {"alpha", "luminance"});
+  alphaFrom["choice-names"] = Json::array({"the layer", "its luminance"});
   alphaFrom["description"] =
-      "where the layer's alpha comes from: alpha (its own) or luminance (its "
-      "brightness, black clear and white opaque), for a layer without "
-      "transparency, whose relief would follow only the frame's edge";
-  alphaFrom["name"] = "Alpha from";
-  alphaFrom["unit"] = "";
-  Json layer;
-  layer["alpha-from"] = alphaFrom;
-  layer["largest-file"] = kLargestPageLayerFile;
-  layer["largest-side"] = kLargestLayerSide;
-  layer["largest-pixels"] = kLargestLayerPixels;
+      "where the layer's alpha comes from: its own alpha, or its brightness "
+      "(black clear, white opaque), for a layer without transparency, whose "
+      "relief would follow only the frame's edge";
+  Json layer = Json::array({alphaFrom});
   Json all;
   all["parameters"] = parameters;
   all["composite"] = composite;
   all["layer"] = layer;
+  all["upload-limit"] = kLargestPageUpload;
   return all.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -37,6 +37,14 @@ std::string DefaultPluginPath();
 // True when `stream` goes to a terminal (a person watching), false for a
 // file or a pipe.
 bool IsTerminal(std::FILE* stream);
+// Makes the terminal `stream` goes to take the escape sequences that redraw
+// a line in place (carriage return, erase to the end of the line); false
+// when it cannot, and the line is to be written as plain lines instead. A
+// POSIX terminal takes them as it is; a Windows console gets its
+// virtual-terminal mode turned on (ENABLE_VIRTUAL_TERMINAL_PROCESSING), and
+// its former mode back when devhost exits; a console too old for that mode
+// refuses it.
+bool EnableTerminalEscapes(std::FILE* stream);
 // The width of the terminal `stream` goes to, in columns (80 when it cannot
 // be told).
 size_t TerminalColumns(std::FILE* stream);
@@ -52,6 +60,14 @@ bool ProcessIsAlive(unsigned long id);
 // Gives `replacement` the owner and group of `original`, where this user
 // may (a file of someone else's is replaced as this user's own).
 void KeepOwner(const std::string& original, const std::string& replacement);
+// Whether this user may write the existing file at `path` as it stands,
+// as an open for writing (cp, a shell's redirection) would find it: false
+// only when the system refuses it (permission denied; on Windows, the
+// read-only attribute), true otherwise, a missing file included.
+bool UserMayWrite(const std::string& path);
+// Whether this process may write any file whatever its mode (root on
+// Linux; never on Windows).
+bool IsSuperuser();
 // Flushes a written file to the disk before it is renamed into place.
 bool SyncToDisk(std::FILE* file);
 // Syncs the folder's entries to the disk after a rename into it, so that a

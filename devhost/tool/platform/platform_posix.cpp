@@ -54,6 +54,8 @@ std::string DefaultPluginPath() {
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
+bool EnableTerminalEscapes(std::FILE* stream) { return IsTerminal(stream); }
+
 size_t TerminalColumns(std::FILE* stream) {
   winsize size{};
   if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
@@ -89,6 +91,14 @@ void KeepOwner(const std::string& original, const std::string& replacement) {
     }
   }
 }
+
+bool UserMayWrite(const std::string& path) {
+  // As this process's effective user, as an open would be judged.
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ||
+         (errno != EACCES && errno != EPERM);
+}
+
+bool IsSuperuser() { return geteuid() == 0; }
 
 bool SyncToDisk(std::FILE* file) {
   return std::fflush(file) == 0 && fsync(fileno(file)) == 0;

@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -181,6 +182,47 @@ std::string DefaultPluginPath() {
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
+namespace {
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+// The console whose mode devhost changed, and its mode before, put back at
+// exit so that the shell gets its console as it was.
+HANDLE gChangedConsole = INVALID_HANDLE_VALUE;
+DWORD gFormerConsoleMode = 0;
+
+void RestoreConsoleMode() {
+  if (gChangedConsole != INVALID_HANDLE_VALUE) {
+    SetConsoleMode(gChangedConsole, gFormerConsoleMode);
+    gChangedConsole = INVALID_HANDLE_VALUE;
+  }
+}
+
+}  // namespace
+
+bool EnableTerminalEscapes(std::FILE* stream) {
+  const HANDLE console =
+      reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) {
+    return false;  // a file, a pipe, or a terminal that is no console
+  }
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
+    return true;
+  }
+  if (!SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    return false;  // a console before Windows 10's escape sequences
+  }
+  if (gChangedConsole == INVALID_HANDLE_VALUE) {
+    gChangedConsole = console;
+    gFormerConsoleMode = mode;
+    std::atexit(RestoreConsoleMode);
+  }
+  return true;
+}
+
 size_t TerminalColumns(std::FILE* stream) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   const HANDLE console =
@@ -208,6 +250,15 @@ bool ProcessIsAlive(unsigned long id) {
 }
 
 void KeepOwner(const std::string&, const std::string&) {}
+
+bool UserMayWrite(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Widened(path).c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsSuperuser() { return false; }
 
 bool SyncToDisk(std::FILE* file) {
   return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;

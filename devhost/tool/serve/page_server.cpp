@@ -18,8 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "devhost/tool/effect/layer_input.h"
 #include "devhost/tool/effect/session.h"
 #include "devhost/tool/effect/sides.h"
+#include "devhost/tool/image/alpha_source.h"
 #include "devhost/tool/image/blend.h"
 #include "devhost/tool/image/composite.h"
 #include "devhost/tool/image/demo_layer.h"
@@ -49,6 +51,7 @@ struct Layer {
   std::string name;  // as the page's command line names it
   Image image;
   uint64_t generation = 0;
+  bool opaque = false;  // no pixel transparent: the page warns as render does
   // Reduced copies for drafts, by denominator; made and read only while the
   // session is held.
   std::map<uint32_t, Image> drafts;
@@ -235,6 +238,7 @@ struct PageServer::State {
     auto next = std::make_shared<Layer>();
     next->name = std::move(name);
     next->image = std::move(image);
+    next->opaque = !HasTransparency(next->image);
     std::lock_guard<std::mutex> lock(layerMutex);
     next->generation = ++generations;
     layer = std::move(next);
@@ -246,6 +250,10 @@ struct PageServer::State {
     json["width"] = current.image.width;
     json["height"] = current.image.height;
     json["generation"] = current.generation;
+    json["opaque"] = current.opaque;
+    if (current.opaque) {
+      json["warning"] = std::string(kOpaqueLayerWarning);
+    }
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 

@@ -31,7 +31,7 @@
 namespace devhost {
 
 // The largest upload taken.
-constexpr size_t kLargestUpload = kLargestPageLayerFile;
+constexpr size_t kLargestUpload = kLargestPageUpload;
 // The largest request body other than an upload.
 constexpr size_t kLargestSettingsBody = size_t{64} << 10;
 // Renders waiting for the session, beyond the one running; more are

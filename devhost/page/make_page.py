@@ -40,6 +40,15 @@ def inline(html, engine):
             raise SystemExit("make_page: %s holds </style" % name)
         return "<style>/* %s */\n%s\n</style>" % (name, text)
 
+    # A script or stylesheet beside index.html that it does not name would
+    # be left out of the page unnoticed.
+    named = set(re.findall(r'<script src="([A-Za-z0-9_.-]+)"></script>', html) +
+                re.findall(r'<link rel="stylesheet" href="([A-Za-z0-9_.-]+)">', html))
+    unnamed = sorted(f for f in os.listdir(HERE)
+                     if f.endswith((".js", ".css")) and f not in named)
+    if unnamed:
+        raise SystemExit("make_page: index.html does not name %s" %
+                         ", ".join(unnamed))
     html = re.sub(r'<script src="([A-Za-z0-9_.-]+)"></script>', script, html)
     html = re.sub(r'<link rel="stylesheet" href="([A-Za-z0-9_.-]+)">', style, html)
     left = re.search(r'<script src=|<link rel="stylesheet"', html)

@@ -4,7 +4,7 @@ TEST_PRESETS := asan m32 tsan windows
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup windows-deps test demo bench bench-serve bench-m32 format clean $(TEST_PRESETS:%=test-%) release \
-	release-build fuzz fuzz-deps fuzz-build test-fuzz soak test-release test-reproducible
+	release-build fuzz fuzz-deps fuzz-build test-fuzz soak test-release test-reproducible page page-build test-page
 
 all: test
 
@@ -26,7 +26,7 @@ test: setup windows-deps
 	  cmake --build --preset $$p -j $(JOBS); \
 	  ctest --preset $$p -j $(JOBS) --repeat after-timeout:2; \
 	done
-	@$(MAKE) --no-print-directory test-fuzz test-release test-reproducible
+	@$(MAKE) --no-print-directory test-fuzz test-release test-page test-reproducible
 
 # The fuzz targets (clang's libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer). make test runs each for FUZZ_SHORT_SECONDS
@@ -58,6 +58,34 @@ test-release: release-build
 	@bash tests/devhost/valgrind_renders.sh build/release/devhost/devhost
 	@bash tests/devhost/memory_limits.sh build/release/devhost/devhost
 	@bash tests/devhost/peak_memory.sh build/release/devhost/devhost
+
+# The page as one file that draws every picture itself: the plug-in and
+# devhost's host session compiled to WebAssembly with Debian's emscripten
+# (the wasm preset), with zlib, libspng and FreeType built from Debian's
+# source packages into build/wasm-deps (kept while the versions stay).
+# page-build writes build/page/bevel.html; make page also copies it into
+# docs/, for the README's link and for devhost serve, which carries that
+# copy (so that its builds need no emscripten).
+page-build: setup
+	@JOBS=$(JOBS) bash tools/build-wasm-deps.sh
+	cmake --preset wasm >/dev/null
+	cmake --build --preset wasm -j $(JOBS)
+	@mkdir -p build/page
+	cp build/wasm/page/bevel.html build/page/bevel.html
+
+page: page-build
+	cp build/page/bevel.html docs/bevel.html
+
+# docs/bevel.html must be what a fresh build writes; then the page's module
+# against the native devhost in headless Chromium, from a file.
+test-page: page-build release-build
+	@cmp -s build/page/bevel.html docs/bevel.html || { \
+	  echo "docs/bevel.html is not what make page writes now: run make page and commit it" >&2; \
+	  exit 1; }
+	/usr/bin/python3 tests/page/byte_table_test.py build/release/devhost/devhost \
+	  build/page/bevel.html build/page-tests
+	/usr/bin/python3 tests/page/file_page_test.py build/release/devhost/devhost \
+	  build/page/bevel.html build/page-tests
 
 # Ten thousand renders in one process, in the release build (SOAK_RENDERS).
 SOAK_RENDERS ?= 10000
@@ -105,10 +133,9 @@ bench: release-build
 	./build/release/bench/png_bench
 	@$(MAKE) --no-print-directory bench-serve
 
-# devhost serve's redraw times, measured in headless Chromium.
-bench-serve: release-build
-	@bash tools/setup.sh
-	/usr/bin/python3 bench/serve_bench.py build/release
+# The page's redraw times, measured in headless Chromium.
+bench-serve: release-build page-build
+	/usr/bin/python3 bench/serve_bench.py build/release build/page/bevel.html
 
 # The same benchmarks on the 32-bit build, the shipped DLL's arithmetic.
 bench-m32: setup

@@ -1,21 +1,23 @@
 #!/usr/bin/python3
 """The page's redraw times, measured in headless Chromium.
 
-  serve_bench.py BUILD_DIR [ROUNDS]     (make bench-serve)
+  serve_bench.py BUILD_DIR PAGE.html [ROUNDS]     (make bench-serve)
 
-On the benchmarks' 1920 x 1080 layer (serve_bench_layer), moves Blur on the
-page ROUNDS times each way and reports, from the page's performance marks,
-the time from the control's change to the new picture painted: the full
-render (a control let go) and the draft (a slider being dragged). Beside
-them: the server's time for the two plug-in renders and the composition
-(its X-Render-Milliseconds), and the plug-in's render through the entry
-point (bevel_bench's render/1920x1080/blur:5) in the same run.
+Opens the page (one file, every picture drawn by its own WebAssembly module)
+on the benchmarks' 1920 x 1080 layer (serve_bench_layer), chosen with its
+file input, and moves Blur ROUNDS times each way; from the page's
+performance marks, the time from the control's change to the new picture
+painted: the full redraw (a control let go) and the draft (a slider being
+dragged). Then the same full redraw on a 3840 x 2160 layer. Beside them:
+the module's own time for the picture (the two renders and their
+composition), the plug-in's native render through the entry point in the
+same run (bevel_bench's render/WxH/blur:5), and the module's size.
 """
 
 import json
 import os
+import re
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -23,7 +25,10 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "serve"))
-from browser_test import browser, start_server, wait  # noqa: E402
+from browser_test import browser, wait  # noqa: E402
+
+# The goals: from a control's change to the picture on the screen.
+GOALS = {"full 1920x1080": 25, "draft 1920x1080": 10, "full 3840x2160": 80}
 
 
 def move(driver, value, draft):
@@ -48,67 +53,88 @@ def measure(driver, rounds, draft):
     return redraws[start:]
 
 
-def plugin_render_ms(build, work):
+def choose_layer(driver, path):
+    number = driver.execute_script("return window.devhostPage.sent")
+    driver.find_element("name", "layer").send_keys(path)
+    wait(driver, lambda d: d.execute_script(
+        "return window.devhostPage.drawn") > number, "the layer " + path)
+
+
+def native_render_ms(build, work):
     out = os.path.join(work, "render-bench.json")
     subprocess.run(
         [os.path.join(build, "bench", "bevel_bench"),
-         "--benchmark_filter=^render/1920x1080/blur:5/",
+         "--benchmark_filter=^render/(1920x1080|3840x2160)/blur:5/",
          "--benchmark_repetitions=5",
          "--benchmark_report_aggregates_only=true",
          "--benchmark_out=" + out, "--benchmark_out_format=json"],
         capture_output=True, text=True, check=True)
     with open(out) as f:
         report = json.load(f)
+    found = {}
     for entry in report["benchmarks"]:
         if entry.get("aggregate_name") == "median":
             scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0}[entry["time_unit"]]
-            return entry["real_time"] * scale
-    return float("nan")
+            size = re.search(r"render/(\d+x\d+)/", entry["name"]).group(1)
+            found[size] = entry["real_time"] * scale
+    return found
 
 
 def main():
+    if len(sys.argv) < 3:
+        sys.exit("usage: serve_bench.py BUILD_DIR PAGE.html [ROUNDS]")
     build = os.path.abspath(sys.argv[1])
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 20
-    devhost = os.path.join(build, "devhost", "devhost")
+    page = os.path.abspath(sys.argv[2])
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 20
     work = tempfile.mkdtemp(prefix="serve-bench-")
-    layer = os.path.join(work, "layer-1920x1080.png")
-    subprocess.run([os.path.join(build, "bench", "serve_bench_layer"), layer],
-                   check=True)
-    server, address = start_server(devhost, layer, work)
+    layers = {}
+    for width, height in ((1920, 1080), (3840, 2160)):
+        layers[(width, height)] = os.path.join(work, "layer-%dx%d.png" % (width, height))
+        subprocess.run([os.path.join(build, "bench", "serve_bench_layer"),
+                        layers[(width, height)], str(width), str(height)], check=True)
+    results = {}
     driver = None
     try:
         driver = browser(work, os.path.join(work, "profile"))
-        driver.get(address)
+        driver.get("file://" + page)
         wait(driver, lambda d: d.execute_script(
             "return document.body.dataset.ready === 'true'"), "the page")
-        wait(driver, lambda d: d.execute_script(
-            "return window.devhostPage.drawn") >= 1, "the first picture")
+        simd = driver.execute_script("return window.devhostPage.simd")
+        choose_layer(driver, layers[(1920, 1080)])
         measure(driver, 3, False)  # warm-up
-        full = measure(driver, rounds, False)
-        draft = measure(driver, rounds, True)
+        results["full 1920x1080"] = measure(driver, rounds, False)
+        results["draft 1920x1080"] = measure(driver, rounds, True)
+        choose_layer(driver, layers[(3840, 2160)])
+        measure(driver, 2, False)
+        results["full 3840x2160"] = measure(driver, max(5, rounds // 2), False)
     finally:
         if driver is not None:
             driver.quit()
-        server.send_signal(signal.SIGTERM)
-        server.wait(timeout=30)
-    plugin = plugin_render_ms(build, work)
+    native = native_render_ms(build, work)
     shutil.rmtree(work, ignore_errors=True)
 
-    def line(name, redraws):
+    print("The page from a file in headless Chromium, every picture drawn by "
+          "its module (%s, %.2f MB page):" %
+          ("WebAssembly SIMD" if simd else "plain WebAssembly",
+           os.path.getsize(page) / 1e6))
+    print("%-16s %28s %14s %8s" % ("", "change to screen, median", "module", "goal"))
+    for name, redraws in results.items():
         ms = [r["ms"] for r in redraws]
-        server_ms = [r["serverMs"] for r in redraws]
-        print("%-6s redraw in the browser: median %6.1f ms (min %6.1f, max "
-              "%6.1f); on the server: median %6.1f ms" % (
-                  name, statistics.median(ms), min(ms), max(ms),
-                  statistics.median(server_ms)))
-
-    print("devhost serve, 1920 x 1080 benchmark layer, Blur about 5, %d "
-          "redraws each:" % rounds)
-    line("full", full)
-    line("draft", draft)
-    print("plug-in render alone (bevel_bench render/1920x1080/blur:5, "
-          "median of 5): %.1f ms; the server's full picture is two renders "
-          "and their composition" % plugin)
+        module_ms = [r["renderMs"] for r in redraws]
+        print("%-16s %9.1f ms (min %5.1f, max %5.1f) %8.1f ms %5d ms%s" % (
+            name, statistics.median(ms), min(ms), max(ms),
+            statistics.median(module_ms), GOALS[name],
+            "" if statistics.median(ms) <= GOALS[name] else "  (over)"))
+    print("where the time went, medians (ms): its turn, the module's call, "
+          "putImageData, the frame until painted")
+    for name, redraws in results.items():
+        print("%-16s %6.1f %6.1f %6.1f %6.1f" % tuple(
+            [name] + [statistics.median(r[key] for r in redraws)
+                      for key in ("waitMs", "callMs", "putMs", "paintMs")]))
+    for size, ms in sorted(native.items()):
+        print("native plug-in render alone (bevel_bench render/%s/blur:5, median "
+              "of 5): %.1f ms; a full picture is two renders and their "
+              "composition" % (size, ms))
 
 
 if __name__ == "__main__":

@@ -33,6 +33,9 @@ if [ "${1:-all}" != native ]; then
     strace
     # devhost serve's browser test: headless Chromium driven by Selenium.
     chromium chromium-driver python3-selenium
+    # The page's WebAssembly module (make page): Debian's emscripten, which
+    # brings its clang, lld, binaryen and node.
+    emscripten
     # The page's shell quoting, tested under node.
     nodejs
   )

@@ -1,24 +1,30 @@
-// devhost serve's page: the controls are the command line's options (each
-// control's name is the option's), and every picture is drawn by the
-// plug-in on the server. At most one render is in flight; the newest
-// settings wait in its place and an answer older than what is shown is
-// dropped. The artist's controls live beside it: the Angle's dial
-// (dial.js), the notes beside the controls (notes.js), looks as history
-// (history.js), hold and compare (compare.js) and the command line for
-// three shells (shell_quote.js), side by side in two rows in a narrow
-// window (rows.js).
+// The page: the controls are the command line's options (each control's
+// name is the option's), and every picture is drawn in the page by the
+// plug-in compiled to WebAssembly (bevel_module.js: window.BevelEngine),
+// with no server; each tab has its own module, and so its own layer. A
+// picture is drawn in the event that asks for it, but a draft asked for in
+// a frame that already drew one waits for the events already waiting, so
+// that while a slider is dragged the newest settings replace those not yet
+// drawn and the picture keeps up with the hand. The artist's controls live
+// beside it: the Angle's dial (dial.js), the notes beside the controls
+// (notes.js), looks as history (history.js), hold and compare (compare.js)
+// and the command line for three shells (shell_quote.js), side by side in
+// two rows in a narrow window (rows.js).
 'use strict';
 
 const page = {
+  engine: null,      // window.BevelEngine, once its module runs
   info: null,        // the declarations, as devhost info --json gives them
-  layer: null,       // {name, width, height, generation}
+  simd: false,       // the module uses WebAssembly SIMD
+  layer: null,       // {name, width, height, opaque, warning}
   view: 'composite',
   zoom: 'fit',       // 'fit' (never past 100 %), 'fill' (fit, enlarging) or a scale
   shell: 'posix',    // the shell the Command is written for
-  wanted: null,      // the next request to send
-  inFlight: false,
-  sent: 0,           // requests made
-  drawn: 0,          // the newest request whose answer is shown
+  wanted: null,      // the next picture to draw
+  scheduled: false,  // a turn to draw it is coming
+  drewThisFrame: false,  // a picture was drawn since the last frame began
+  sent: 0,           // pictures asked for
+  drawn: 0,          // the newest picture asked for that is shown
   margin: 0,         // the most the layer lies in from the output's corner
   picture: null,     // what is shown: {width, height, layerX, layerY, scale}
   fitKey: '',        // what the fitted zoom was worked out for
@@ -288,84 +294,111 @@ function settingsChanged(draft, source) {
   ask(draft);
 }
 
+// A full picture (a control let go, one event) is drawn at once, and so is
+// a draft when no picture has been drawn since the last frame; otherwise the
+// draft waits for its turn, so that the events of a drag already waiting
+// replace it and the picture keeps up with the hand.
 function ask(draft) {
   page.sent += 1;
-  page.wanted = {
-    number: page.sent, draft,
-    body: {settings: settings(), view: page.view, draft},
-  };
-  pump();
-}
-
-async function pump() {
-  if (page.inFlight || page.wanted === null) {
-    return;
-  }
-  const job = page.wanted;
-  page.wanted = null;
-  page.inFlight = true;
-  try {
-    const answer = await fetch('api/render', {
-      method: 'POST',
-      headers: {'Content-Type': 'application/json'},
-      body: JSON.stringify(job.body),
-    });
-    if (!answer.ok) {
-      if (job.number > page.drawn) {
-        showMessage((await answer.text()).trim());
-        page.drawn = job.number;
-      }
-    } else {
-      const bytes = await answer.arrayBuffer();
-      const generation = Number(answer.headers.get('X-Layer-Generation'));
-      // An answer older than what is shown, or for a layer since replaced,
-      // is dropped.
-      if (job.number > page.drawn &&
-          (page.layer === null || generation >= page.layer.generation)) {
-        draw(answer.headers, bytes, job);
-      }
-    }
-  } catch (error) {
-    showMessage('devhost serve: the server cannot be reached (' + error.message + ')');
-  } finally {
-    page.inFlight = false;
+  page.wanted = {number: page.sent, draft, settings: settings(), view: page.view};
+  if (draft && page.drewThisFrame) {
+    schedule(pump);
+  } else {
     pump();
   }
 }
 
-function draw(headers, bytes, job) {
-  const width = Number(headers.get('X-Width'));
-  const height = Number(headers.get('X-Height'));
-  const reduced = headers.get('X-Reduced').split('/').map(Number);
+// Runs `fn` as a task of its own after those already waiting (a message to
+// itself: no timer's least delay).
+const turns = new MessageChannel();
+const waitingTurns = [];
+turns.port1.onmessage = () => waitingTurns.shift()();
+function nextTurn(fn) {
+  waitingTurns.push(fn);
+  turns.port2.postMessage(0);
+}
+
+function schedule(fn) {
+  if (!page.scheduled) {
+    page.scheduled = true;
+    nextTurn(() => {
+      page.scheduled = false;
+      fn();
+    });
+  }
+}
+
+function pump() {
+  const job = page.wanted;
+  page.wanted = null;
+  if (job === null) {
+    return;
+  }
+  job.started = performance.now();
+  let picture;
+  try {
+    picture = page.engine.picture(job.settings, {view: job.view, draft: job.draft,
+                                                borrow: true});
+  } catch (error) {
+    picture = {error: 'devhost: the picture failed (' + error.message + ')'};
+  }
+  if (picture.error !== undefined) {
+    showMessage(picture.error);
+    page.drawn = job.number;
+    $('picture').dataset.drawn = String(job.number);
+    return;
+  }
+  draw(picture, job);
+}
+
+function draw(picture, job) {
+  const {width, height} = picture;
   const canvas = $('picture');
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
   }
-  const pixels = new ImageData(new Uint8ClampedArray(bytes), width, height);
-  canvas.getContext('2d').putImageData(pixels, 0, 0);
+  const rendered = performance.now();
+  canvas.getContext('2d').putImageData(new ImageData(picture.rgba, width, height), 0, 0);
+  const put = performance.now();
+  if (!page.drewThisFrame) {
+    page.drewThisFrame = true;
+    requestAnimationFrame(() => {
+      page.drewThisFrame = false;
+    });
+  }
   page.picture = {
     width, height,
-    layerX: Number(headers.get('X-Layer-X')),
-    layerY: Number(headers.get('X-Layer-Y')),
-    scale: reduced[1] / reduced[0],  // screen pixels per picture pixel at 100 %
+    layerX: picture.layerX,
+    layerY: picture.layerY,
+    // screen pixels per picture pixel at 100 %
+    scale: picture.reduced[1] / picture.reduced[0],
   };
   page.drawn = job.number;
   place();
   hideMessage();
-  const serverMs = Number(headers.get('X-Render-Milliseconds'));
+  const renderMs = picture.milliseconds;
   $('status').textContent = (job.draft ? 'draft ' : '') + width + ' x ' +
-      height + ', drawn in ' + serverMs.toFixed(0) + ' ms';
+      height + ', drawn in ' + renderMs.toFixed(0) + ' ms';
   canvas.dataset.drawn = String(job.number);
   canvas.dataset.draft = String(job.draft);
-  // Measured once the frame holding it is painted.
-  requestAnimationFrame(() => {
+  // Measured once the frame holding it has been painted: the task after
+  // the frame's callbacks.
+  requestAnimationFrame(() => nextTurn(() => {
     const mark = 'change-' + job.number;
     if (performance.getEntriesByName(mark).length !== 0) {
       const measure = performance.measure('redraw-' + job.number, mark);
-      page.redraws.push({draft: job.draft, ms: measure.duration, serverMs});
+      const changed = measure.startTime;
+      // Where the time went: waiting for its turn, the module's picture
+      // (and the call around it), putImageData, and the frame until painted.
+      page.redraws.push({draft: job.draft, ms: measure.duration, renderMs,
+                         waitMs: job.started - changed,
+                         callMs: rendered - job.started,
+                         putMs: put - rendered,
+                         paintMs: changed + measure.duration - put,
+                         width, height});
     }
-  });
+  }));
 }
 
 // The picture placed so that the layer stays where it is while the output
@@ -542,34 +575,57 @@ function showLayer(layer) {
   updateTexts();
 }
 
+// A PNG file's layer, read by libspng in the module (never by the
+// browser's image decoder, which would change the colour of partly
+// transparent pixels).
 async function upload(file) {
   const most = page.info['upload-limit'];
   if (file.size > most) {
     const megabytes = Math.floor(most / (1024 * 1024));
     showMessage('devhost: ' + file.name + ': larger than ' + megabytes +
-                ' MB; devhost serve takes layers up to that size');
+                ' MB; the page takes layers up to that size');
     return;
   }
   $('status').textContent = 'reading ' + file.name + '...';
+  let layer;
   try {
-    const answer = await fetch('api/layer', {
-      method: 'POST',
-      headers: {'X-File-Name': encodeURIComponent(file.name),
-                'Content-Type': 'application/octet-stream'},
-      body: file,
-    });
-    const text = await answer.text();
-    if (!answer.ok) {
-      $('status').textContent = '';
-      showMessage(text.trim());
-      return;
-    }
-    showLayer(JSON.parse(text));
-    hideMessage();
-    ask(false);
+    layer = page.engine.loadLayer(new Uint8Array(await file.arrayBuffer()), file.name);
   } catch (error) {
-    showMessage('devhost serve: the file could not be sent (' + error.message + ')');
+    layer = {error: 'devhost: ' + file.name + ': the file could not be read (' +
+                    error.message + ')'};
   }
+  if (layer.error !== undefined) {
+    $('status').textContent = '';
+    showMessage(layer.error);
+    return;
+  }
+  showLayer(layer);
+  hideMessage();
+  ask(false);
+}
+
+// The layer devhost serve offers (the one named on its command line), when
+// the page comes from it; null when there is none or it cannot be read.
+async function offeredLayer() {
+  if (location.protocol !== 'http:' && location.protocol !== 'https:') {
+    return null;
+  }
+  let answer;
+  try {
+    answer = await fetch('api/layer.png', {cache: 'no-store'});
+  } catch (error) {
+    return null;  // a page saved from the server and opened elsewhere
+  }
+  if (!answer.ok) {
+    return null;
+  }
+  const name = decodeURIComponent(answer.headers.get('X-Layer-Name') || 'layer.png');
+  const layer = page.engine.loadLayer(new Uint8Array(await answer.arrayBuffer()), name);
+  if (layer.error !== undefined) {
+    showMessage(layer.error);
+    return null;
+  }
+  return layer;
 }
 
 // --- Downloads ---------------------------------------------------------------
@@ -584,17 +640,14 @@ function save(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
-async function downloadPng() {
-  const answer = await fetch('api/download', {
-    method: 'POST',
-    headers: {'Content-Type': 'application/json'},
-    body: JSON.stringify({settings: settings(), view: page.view}),
-  });
-  if (!answer.ok) {
-    showMessage((await answer.text()).trim());
+// The bytes devhost composite writes for these settings, made in the page.
+function downloadPng() {
+  const file = page.engine.downloadPng(settings(), page.view);
+  if (file.error !== undefined) {
+    showMessage(file.error);
     return;
   }
-  save(await answer.blob(), 'bevel.png');
+  save(new Blob([file], {type: 'image/png'}), 'bevel.png');
 }
 
 function downloadSettings() {
@@ -712,22 +765,21 @@ function chosenShell() {
 
 async function start() {
   try {
-    const [info, layer] = await Promise.all([
-      fetch('api/info').then((r) => r.json()),
-      fetch('api/layer').then((r) => r.json()),
-    ]);
-    page.info = info;
+    page.engine = await window.BevelEngine.ready;
+    const info = page.engine.info();
+    page.info = info.declarations;
+    page.simd = info.simd;
     page.shell = chosenShell();
     bevelLooks.start();
     buildControls();
     wire();
-    showLayer(layer);
+    showLayer((await offeredLayer()) || info.layer);
     readAddress();
     updateTexts();
     ask(false);
     document.body.dataset.ready = 'true';
   } catch (error) {
-    showMessage('devhost serve: the page could not start (' + error.message + ')');
+    showMessage('The page could not start: ' + error.message);
   }
 }
 

@@ -9,9 +9,10 @@ by keys, and the light drawn where it comes from; a typed value out of range
 taken into it, with a note naming the control; the notes on Direction and
 Style; undo, redo, Back and Forward walking the looks without leaving the
 page; hold and compare (split, flip, swap); a layer without transparency
-(the command line's warning, and its alpha from its luminance); an 800 x 600
-window; and the Command, with a colour set, run through bash giving the
-bytes of Download PNG. With SCREENSHOT_DIR, writes serve.png and
+(the command line's warning, and its alpha from its luminance, whose
+Download PNG must be `devhost composite --alpha-from luminance`'s bytes);
+each tab's own layer; an 800 x 600 window; and the Command, with a colour
+set, run through bash giving the bytes of Download PNG. With SCREENSHOT_DIR, writes serve.png and
 compare.png there.
 """
 
@@ -382,14 +383,20 @@ def check_compare(driver, address, layer, screenshot_dir):
           "Unpin lets A go")
 
 
-def check_opaque(driver, devhost, layers, commands):
-    """demo.png is opaque: the command line's warning, and luminance."""
+def check_opaque(driver, address, devhost, layers, downloads, commands):
+    """demo.png is opaque: the command line's warning, and luminance, whose
+    Download PNG is the bytes of `devhost composite --alpha-from
+    luminance`."""
     cli = subprocess.run([devhost, "render", "demo.png",
                           os.path.join(commands, "opaque.png")],
                          cwd=layers, capture_output=True, text=True)
     check(cli.returncode == 0, "render of the opaque layer: " + cli.stderr)
     warning = next(line for line in cli.stderr.splitlines()
                    if line.startswith("warning:"))
+    # From the defaults, so that luminance is the one setting changed.
+    driver.get(address)
+    ready(driver)
+    settle(driver, "the defaults before the opaque layer")
     choice = driver.find_element(By.ID, "alpha-from-box")
     check(not choice.is_displayed(), "no alpha choice for a layer with alpha")
     number = script(driver, "return window.devhostPage.sent;")
@@ -410,8 +417,67 @@ def check_opaque(driver, devhost, layers, commands):
     line = driver.find_element(By.ID, "command").text
     check("--alpha-from luminance" in line, "the command: " + line)
     driver.find_element(By.ID, "show-command").click()
+    # The luminance's bytes, made in the page, against the command line's.
+    path = os.path.join(downloads, "bevel.png")
+    if os.path.exists(path):
+        os.remove(path)
+    driver.find_element(By.ID, "download").click()
+    png = common.downloaded(downloads, "bevel.png")
+    made = os.path.join(commands, "luminance.png")
+    cli = subprocess.run([devhost, "composite", "demo.png", made,
+                          "--alpha-from", "luminance"],
+                         cwd=layers, capture_output=True, text=True)
+    check(cli.returncode == 0, "composite --alpha-from luminance: " + cli.stderr)
+    with open(made, "rb") as f:
+        wanted = f.read()
+    check(png == wanted,
+          "Download PNG from luminance differs from devhost composite's "
+          "(%s, %s)" % (hashlib.sha256(png).hexdigest(),
+                        hashlib.sha256(wanted).hexdigest()))
+    plain = os.path.join(commands, "alpha.png")
+    subprocess.run([devhost, "composite", "demo.png", plain], cwd=layers,
+                   check=True, capture_output=True)
+    with open(plain, "rb") as f:
+        check(f.read() != png, "luminance changes the composite")
     choose(driver, "alpha-from", "alpha")
     check(shown.is_displayed(), "the warning again with the layer's alpha")
+
+
+def check_tabs(driver, address, layers):
+    """Each tab keeps its own layer: a file opened in one leaves the other's
+    layer, and the pictures it draws, as they were."""
+    driver.get(address)
+    ready(driver)
+    settle(driver, "the first tab's picture")
+    first = driver.current_window_handle
+    first_name = driver.find_element(By.ID, "layer-name").text
+    driver.switch_to.new_window("tab")
+    driver.get(address)
+    ready(driver)
+    settle(driver, "the second tab's picture")
+    second = driver.current_window_handle
+    before = picture(driver)
+    number = script(driver, "return window.devhostPage.sent;")
+    driver.find_element(By.NAME, "layer").send_keys(os.path.join(layers, "small.png"))
+    common.wait_full_after(driver, number, "the small layer in the second tab")
+    check(driver.find_element(By.ID, "layer-name").text.startswith("small.png"),
+          "the second tab's layer")
+    check(picture(driver) != before, "the second tab draws its new layer")
+    driver.switch_to.window(first)
+    check(driver.find_element(By.ID, "layer-name").text == first_name,
+          "the first tab's layer name kept")
+    shown = picture(driver)
+    # A new picture in the first tab is still of its own layer.
+    choose(driver, "direction", "up")
+    settle(driver, "the first tab's picture after a change")
+    choose(driver, "direction", "down")
+    settle(driver, "the first tab's picture changed back")
+    check(picture(driver) == shown, "the first tab still draws its own layer")
+    check(script(driver, "return window.devhostPage.layer.width;") != 24,
+          "the first tab's layer is not the second's")
+    driver.switch_to.window(second)
+    driver.close()
+    driver.switch_to.window(first)
 
 
 def lines_of(driver, element_id):
@@ -610,7 +676,8 @@ def main():
         check_history(driver, address)
         check_compare(driver, address, layer, screenshots)
         check_command_through_bash(driver, devhost, downloads, commands)
-        check_opaque(driver, devhost, layers, commands)
+        check_opaque(driver, address, devhost, layers, downloads, commands)
+        check_tabs(driver, address, layers)
         check_small_window(driver, address)
         check_zoom(driver, address, layers)
         if screenshots:

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "devhost/tool/image/demo_layer.h"
+#include "devhost/tool/image/limits.h"
+#include "devhost/tool/io/png_codec.h"
 #include "devhost/tool/serve/page_files.h"
 #include "tests/devhost/fixture_layers.h"
 #include "tests/devhost/png_fixture.h"
@@ -118,14 +122,13 @@ TEST_F(PageServerTest, RefusesRequestsFromOtherSites) {
 TEST_F(PageServerTest, HandsOutTheEmbeddedPageAndNothingElse) {
   const Reply index = Get("/");
   ASSERT_EQ(index.status, 200);
-  const devhost::PageFile* file = devhost::FindPageFile("index.html");
+  const devhost::PageFile* file = devhost::FindPageFile("bevel.html");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(index.body, std::string(reinterpret_cast<const char*>(file->bytes),
                                     file->size));
-  for (const char* name : {"page.js", "page.css"}) {
-    const Reply reply = Get(std::string("/") + name);
-    EXPECT_EQ(reply.status, 200) << name;
-    EXPECT_EQ(reply.body.size(), devhost::FindPageFile(name)->size) << name;
+  // The page is one file: its scripts and stylesheet are inside it.
+  for (const char* name : {"/page.js", "/page.css", "/bevel.html"}) {
+    EXPECT_EQ(Get(name).status, 404) << name;
   }
   // Paths that name files on the disk, or the page's own sources.
   for (const char* path :
@@ -138,6 +141,30 @@ TEST_F(PageServerTest, HandsOutTheEmbeddedPageAndNothingElse) {
         << path << ": " << reply.status;
     EXPECT_THAT(reply.body, Not(HasSubstr("root:"))) << path;
   }
+}
+
+// The layer the page's module reads: the demo layer as a PNG file, named.
+TEST_F(PageServerTest, OffersItsLayerAsAPngFile) {
+  const Reply reply = Get("/api/layer.png");
+  ASSERT_EQ(reply.status, 200);
+  EXPECT_THAT(reply.headers, HasSubstr("Content-Type: image/png"));
+  EXPECT_THAT(reply.headers, HasSubstr("X-Layer-Name: out%2Fdemo-layer.png"));
+  devhost::PngSource source;
+  devhost::Image layer;
+  std::string why;
+  ASSERT_TRUE(devhost::OpenPngBytes(
+      std::vector<unsigned char>(reply.body.begin(), reply.body.end()),
+      devhost::kLargestLayerPixels, &source, &why))
+      << why;
+  ASSERT_TRUE(devhost::DecodePng(source, &layer, &why)) << why;
+  const devhost::Image demo = devhost::MakeDemoLayer();
+  ASSERT_EQ(layer.width, demo.width);
+  ASSERT_EQ(layer.height, demo.height);
+  EXPECT_TRUE(std::equal(layer.pixels.begin(), layer.pixels.end(),
+                         demo.pixels.begin(), [](Pixel8 a, Pixel8 b) {
+                           return a.alpha == b.alpha && a.red == b.red &&
+                                  a.green == b.green && a.blue == b.blue;
+                         }));
 }
 
 // Each broken request is answered with an error or dropped, and the

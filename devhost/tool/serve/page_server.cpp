@@ -1,5 +1,6 @@
 #include "devhost/tool/serve/page_server.h"
 
+#include <cctype>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -110,6 +111,23 @@ HttpRoute Route(std::string method, std::string path, AnswerFn answer) {
   route.path = std::move(path);
   route.answer = std::move(answer);
   return route;
+}
+
+// A name as a header may carry it: letters, digits and -_.~ as they are,
+// every other byte as %XX.
+std::string PercentEncoded(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      encoded += char(c);
+    } else {
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 15];
+    }
+  }
+  return encoded;
 }
 
 HttpAnswer Content(std::string type, std::string body) {
@@ -277,8 +295,9 @@ struct PageServer::State {
     std::vector<HttpRoute> routes;
     for (size_t i = 0; i < kPageFileCount; ++i) {
       const PageFile& file = kPageFiles[i];
+      // The page is one file with the effect's module in it (make page).
       HttpRoute route = Route("GET", "/", nullptr);
-      if (std::string_view(file.name) != "index.html") {
+      if (std::string_view(file.name) != "bevel.html") {
         route.path.append(file.name);
       }
       route.answer = [&file](const HttpRequest&) {
@@ -297,10 +316,15 @@ struct PageServer::State {
     get("/api/layer", [this](const HttpRequest&) {
       return Content("application/json", LayerJson(*layers.Current()));
     });
+    // The layer's file, for the page's module to read; its name in
+    // X-Layer-Name, percent-encoded.
     get("/api/layer.png", [this](const HttpRequest&) {
       const std::shared_ptr<Layer> current = layers.Current();
-      return Content("image/png",
-                     std::string(current->png.begin(), current->png.end()));
+      HttpAnswer answer = Content(
+          "image/png", std::string(current->png.begin(), current->png.end()));
+      answer.headers.emplace_back("X-Layer-Name", PercentEncoded(current->name));
+      answer.headers.emplace_back("Cache-Control", "no-store");
+      return answer;
     });
     // The server's render path: the upload and the drawing routes, with
     // their two lanes. A page that draws in the browser needs none of them;

@@ -2,11 +2,13 @@
 // effect accepts, the layer, and the pictures the plug-in draws through one
 // host session, on 127.0.0.1 only.
 //
-//   GET  /, /page.js, /page.css   the page
+//   GET  /                        the page, one file that draws every
+//                                 picture itself (docs/bevel.html, made by
+//                                 make page)
 //   GET  /api/info                the declarations (as devhost info --json)
 //   GET  /api/layer               the layer's name and size
-//   GET  /api/layer.png           the layer's PNG file (the demo layer's
-//                                 encoding when none was named)
+//   GET  /api/layer.png           the layer as a PNG file, its name in
+//                                 X-Layer-Name (percent-encoded)
 //   POST /api/layer               a new layer: the PNG file's bytes
 //   POST /api/render              a picture: {"settings": {...}, "view": V,
 //                                 "draft": bool}, answered with its RGBA

@@ -7,8 +7,9 @@
 #   dist/SHA256SUMS
 #
 # each archive holding one folder of the same name with the plug-in, devhost,
-# INSTALL.txt, ARTISTS.md, THIRD-PARTY-NOTICES.txt, CHANGELOG.md and
-# SHA256SUMS. VERSION is the project's release number (CMakeLists.txt).
+# the page (bevel.html), INSTALL.txt, ARTISTS.md, THIRD-PARTY-NOTICES.txt,
+# CHANGELOG.md and SHA256SUMS. VERSION is the project's release number
+# (CMakeLists.txt).
 #
 # The same commit gives the same bytes in any folder at any time: the file
 # times are the last commit's, the objects carry no folder names and the
@@ -91,6 +92,10 @@ for folder in "$windows" "$linux"; do
     sed "s/@VERSION@/$version/g" "$text" >"$folder/$text"
   done
   cp docs/artists.md "$folder/ARTISTS.md"
+  # The page, as devhost serve carries it (make test-page holds it to a fresh
+  # make page); it carries the same libraries as devhost, whose notices
+  # cover it.
+  cp docs/bevel.html "$folder/bevel.html"
 done
 
 python3 "$here/notices.py" write --build-dir build/windows \

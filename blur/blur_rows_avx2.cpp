@@ -15,7 +15,8 @@
 
 #include <immintrin.h>
 
-#include "blur/reciprocal_divisor_sse2.h"
+#include "blur/blur_lanes_256.h"
+#include "blur/blur_quotients_body.h"
 
 // AVX2 shuffles, shifts and unpacks stay within each 128-bit half, so each
 // half works as the SSE2 pass does on eight outputs of one line: the low half

@@ -8,9 +8,10 @@
 
 #include <emmintrin.h>
 
+#include "blur/blur_lanes_128.h"
+#include "blur/blur_quotients_body.h"
 #include "blur/height_limit.h"
 #include "blur/reciprocal_divisor.h"
-#include "blur/reciprocal_divisor_sse2.h"
 
 // The row pass of a narrow plan, eight outputs at a time. The plain walk's
 // step at centre c adds D(c) = x[c+r-1] - 2 x[c-1] + x[c-r-1] to S1 and then
@@ -76,10 +77,11 @@ inline __m128i PrefixSum32(__m128i x) {
 //
 // Any divisor: through the reciprocal, limited as the plain pass does.
 struct TentQuotient {
-  TentLanes lanes;
+  TentLanes<Lanes128> lanes;
   __m128i Heights(__m128i even, __m128i odd) const {
-    const __m128i heights = LimitHeightLanes(DivideTentLanes(lanes, even),
-                                             DivideTentLanes(lanes, odd));
+    const __m128i heights =
+        LimitHeightLanes<Lanes128>(DivideTentLanes<Lanes128>(lanes, even),
+                                   DivideTentLanes<Lanes128>(lanes, odd));
     return _mm_unpacklo_epi16(heights, _mm_srli_si128(heights, 8));
   }
 };
@@ -88,10 +90,11 @@ struct TentQuotient {
 // output into the high half of the lane of the even one before it puts all
 // eight in order.
 struct SmallTentQuotient {
-  SmallTentLanes lanes;
+  SmallTentLanes<Lanes128> lanes;
   __m128i Heights(__m128i even, __m128i odd) const {
-    return _mm_or_si128(DivideSmallTentLanes(lanes, even),
-                        _mm_slli_epi32(DivideSmallTentLanes(lanes, odd), 16));
+    return _mm_or_si128(
+        DivideSmallTentLanes<Lanes128>(lanes, even),
+        _mm_slli_epi32(DivideSmallTentLanes<Lanes128>(lanes, odd), 16));
   }
 };
 
@@ -101,13 +104,13 @@ struct SmallTentQuotient {
 // are moved up by 8 bits first.
 template <bool kMoveUp>
 struct SquareTentQuotient {
-  HighProductLanes lanes;
+  HighProductLanes<Lanes128> lanes;
   __m128i Heights(__m128i even, __m128i odd) const {
     if constexpr (kMoveUp) {
       even = _mm_slli_epi32(even, 8);
       odd = _mm_slli_epi32(odd, 8);
     }
-    return InterleavedHighQuotients(lanes.multiplier, even, odd);
+    return InterleavedHighQuotients<Lanes128>(lanes.multiplier, even, odd);
   }
 };
 
@@ -299,16 +302,18 @@ void BlurRowsSse2(const BlurSpanPlan* plan, const uint8_t* source,
   // divisor is the plan's r^2; the reciprocal serves any other.
   const bool square = divisor == geometry.radius * geometry.radius;
   if (square && divisor <= kMaxSmallTentDivisor) {
-    allLines(SmallTentQuotient{PrepareSmallTentLanes(divisor)});
+    allLines(SmallTentQuotient{SmallTentLanesOf<Lanes128>(divisor)});
   } else if (square) {
-    const HighProductLanes lanes = PrepareHighProductLanes(divisor);
+    const HighProductLanes<Lanes128> lanes =
+        HighProductLanesOf<Lanes128>(divisor);
     if (lanes.k == 0) {
       allLines(SquareTentQuotient<true>{lanes});
     } else {
       allLines(SquareTentQuotient<false>{lanes});
     }
   } else {
-    allLines(TentQuotient{PrepareTentLanes(PrepareReciprocalDivisor(divisor))});
+    allLines(
+        TentQuotient{TentLanesOf<Lanes128>(PrepareReciprocalDivisor(divisor))});
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The tails' copies are kept out of line: they run once a row.
 #if defined(__GNUC__)
@@ -52,6 +53,7 @@ struct Lanes256 {
   static Int Xor(Int a, Int b) { return _mm256_xor_si256(a, b); }
   static Int Add32(Int a, Int b) { return _mm256_add_epi32(a, b); }
   static Int Sub32(Int a, Int b) { return _mm256_sub_epi32(a, b); }
+  static Int Add16(Int a, Int b) { return _mm256_add_epi16(a, b); }
   static Int Sub16(Int a, Int b) { return _mm256_sub_epi16(a, b); }
   static bool IsZero(Int v) { return _mm256_testz_si256(v, v) != 0; }
 
@@ -85,6 +87,79 @@ struct Lanes256 {
   static Int Min16(Int a, Int b) { return _mm256_min_epi16(a, b); }
   static Int SubSaturatedUnsigned16(Int a, Int b) {
     return _mm256_subs_epu16(a, b);
+  }
+
+  // The row pass: two lines at once, the low half on the first, the high
+  // half on the second, each half with its own running sums. Both lines
+  // share the plan, so the same steps, blocks and tails serve both.
+  static constexpr int32_t kLines = 2;
+  struct Bytes {
+    __m128i first;   // sixteen bytes of the first line
+    __m128i second;  // and of the second
+  };
+  static Bytes LoadBytes(const uint8_t* const* lines, ptrdiff_t at) {
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[0] + at)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[1] + at))};
+  }
+  static bool SameBytes(const Bytes& t, const Bytes& m, const Bytes& l) {
+    const __m128i first = _mm_and_si128(_mm_cmpeq_epi8(t.first, m.first),
+                                        _mm_cmpeq_epi8(m.first, l.first));
+    const __m128i second = _mm_and_si128(_mm_cmpeq_epi8(t.second, m.second),
+                                         _mm_cmpeq_epi8(m.second, l.second));
+    return _mm_movemask_epi8(_mm_and_si128(first, second)) == 0xFFFF;
+  }
+  static Int WidenFirst8(const Bytes& b) {
+    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(b.first, b.second));
+  }
+  static Int WidenLast8(const Bytes& b) {
+    return _mm256_cvtepu8_epi16(_mm_unpackhi_epi64(b.first, b.second));
+  }
+  static Int Widen8(const uint8_t* const* lines, ptrdiff_t at) {
+    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lines[0] + at)),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lines[1] + at))));
+  }
+  static Int PrefixSum16(Int x) {
+    x = _mm256_add_epi16(x, _mm256_slli_si256(x, 2));
+    x = _mm256_add_epi16(x, _mm256_slli_si256(x, 4));
+    return _mm256_add_epi16(x, _mm256_slli_si256(x, 8));
+  }
+  static Int PrefixSum32(Int x) {
+    x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
+    return _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
+  }
+  static Int PairSums(Int x) {
+    return _mm256_madd_epi16(x, _mm256_set1_epi16(1));
+  }
+  static Int OddOf16(Int x) { return _mm256_srai_epi32(x, 16); }
+  static Int Last16(Int x) {
+    const __m256i last = _mm256_shufflehi_epi16(x, 0xFF);
+    return _mm256_unpackhi_epi64(last, last);
+  }
+  static Int Last32(Int x) { return _mm256_shuffle_epi32(x, 0xFF); }
+  static Int SlopeCarry(const int32_t* slopes) {
+    return _mm256_set_m128i(_mm_set1_epi16(static_cast<int16_t>(slopes[1])),
+                            _mm_set1_epi16(static_cast<int16_t>(slopes[0])));
+  }
+  static Int SumCarry(const int32_t* sums) {
+    return _mm256_set_m128i(_mm_set1_epi32(sums[1]), _mm_set1_epi32(sums[0]));
+  }
+  static Int Interleave16(Int x) {
+    return _mm256_unpacklo_epi16(x, _mm256_srli_si256(x, 8));
+  }
+  static void StoreOutputs(uint16_t* const* outs, ptrdiff_t at, Int heights) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[0] + at),
+                     _mm256_castsi256_si128(heights));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(outs[1] + at),
+                     _mm256_extracti128_si256(heights, 1));
+  }
+  static void StoreFirst(uint16_t* const* outs, ptrdiff_t at, Int heights,
+                         int32_t count) {
+    alignas(32) uint16_t last[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(last), heights);
+    const size_t bytes = static_cast<size_t>(count) * sizeof(last[0]);
+    std::memcpy(outs[0] + at, last, bytes);
+    std::memcpy(outs[1] + at, last + 8, bytes);
   }
 
   using Float = __m256;

@@ -23,15 +23,6 @@ void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
                                    destinationPitch, divisor);
 }
 
-void BlurColumnsAvx2(const BlurSpanPlan* plan, const uint16_t* intermediate,
-                     uint16_t* destination, int32_t* scratchRow,
-                     int32_t columns, int32_t intermediatePitch,
-                     int32_t destinationPitch, int32_t divisor) {
-  BlurColumnStepsAvx2(plan, 0, BlurSpanSteps(*plan), intermediate, 0,
-                      destination, 0, scratchRow, columns, intermediatePitch,
-                      destinationPitch, divisor);
-}
-
 #else  // no AVX2 target: the plain pass
 
 void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
@@ -43,14 +34,6 @@ void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
   BlurColumnStepsPlain(plan, firstStep, endStep, intermediate, intermediateRow,
                        destination, destinationRow, scratchRow, columns,
                        intermediatePitch, destinationPitch, divisor);
-}
-
-void BlurColumnsAvx2(const BlurSpanPlan* plan, const uint16_t* intermediate,
-                     uint16_t* destination, int32_t* scratchRow,
-                     int32_t columns, int32_t intermediatePitch,
-                     int32_t destinationPitch, int32_t divisor) {
-  BlurColumnsPlain(plan, intermediate, destination, scratchRow, columns,
-                   intermediatePitch, destinationPitch, divisor);
 }
 
 #endif

@@ -20,13 +20,4 @@ void BlurColumnStepsSse2(const BlurSpanPlan* plan, int32_t firstStep,
                                    destinationPitch, divisor);
 }
 
-void BlurColumnsSse2(const BlurSpanPlan* plan, const uint16_t* intermediate,
-                     uint16_t* destination, int32_t* scratchRow,
-                     int32_t columns, int32_t intermediatePitch,
-                     int32_t destinationPitch, int32_t divisor) {
-  BlurColumnStepsSse2(plan, 0, BlurSpanSteps(*plan), intermediate, 0,
-                      destination, 0, scratchRow, columns, intermediatePitch,
-                      destinationPitch, divisor);
-}
-
 #endif

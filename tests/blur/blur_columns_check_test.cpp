@@ -9,10 +9,11 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "blur/blur_passes.h"
-#include "blur/blur_passes_avx2.h"
+#include "blur/blur_run_order.h"
 #include "blur/blur_span_plan.h"
 #include "tests/support/kernel_check.h"
 
@@ -25,18 +26,20 @@ constexpr int32_t kSlack = 3;  // extra elements at the end of each row
 constexpr uint16_t kMark16 = 0xA5A7;
 constexpr int32_t kMark32 = 0x5A5A5A5A;
 
-using ColumnsFunction = void (*)(const BlurSpanPlan*, const uint16_t*,
-                                 uint16_t*, int32_t*, int32_t, int32_t, int32_t,
-                                 int32_t);
+// The column pass the job installs runs in pieces: a check of the whole
+// pass runs every step of the plan in one piece.
+using ColumnsFunction = BlurColumnStepsForm;
+
+void WholePass(ColumnsFunction steps, const BlurSpanPlan* plan,
+               const uint16_t* intermediate, uint16_t* destination,
+               int32_t* scratchRow, int32_t columns, int32_t intermediatePitch,
+               int32_t destinationPitch, int32_t divisor) {
+  steps(plan, 0, BlurSpanSteps(*plan), intermediate, 0, destination, 0,
+        scratchRow, columns, intermediatePitch, destinationPitch, divisor);
+}
 
 std::vector<Form<ColumnsFunction>> ColumnForms() {
-#if defined(__SSE2__)
-  return {{"Sse2", BlurColumnsSse2, ""},
-          {"Avx2", BlurColumnsAvx2, kernel_check::MissingAvx2()}};
-#else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
-#endif
+  return kernel_check::InstalledForms(&BevelKernels::blurColumns);
 }
 
 class BlurColumnPassCheck
@@ -109,8 +112,8 @@ size_t MismatchesOn(ColumnsFunction form, const Case& c,
   const int32_t divisor = c.divisor != 0 ? c.divisor : c.radius * c.radius;
   BlurColumnsPlain(&plan, source.data(), plain.data(), plainScratch.data(),
                    c.columns, 2 * pitch, 2 * pitch, divisor);
-  form(&plan, source.data(), fast.data(), scratch.data(), c.columns, 2 * pitch,
-       2 * pitch, divisor);
+  WholePass(form, &plan, source.data(), fast.data(), scratch.data(), c.columns,
+            2 * pitch, 2 * pitch, divisor);
   size_t mismatches = plain.Mismatches(fast) + fast.SpoiltGuards();
   // The scratch row's layout differs between the forms; its bounds do not.
   for (size_t i = 2 * static_cast<size_t>(c.columns); i < scratch.size(); ++i) {
@@ -276,9 +279,11 @@ TEST_P(BlurColumnPassCheck, EdgeArgumentsAsThePlainOne) {
   std::vector<uint16_t> out(400, 7);
   std::vector<int32_t> scratch(16, 99);
   const ColumnsFunction form = GetParam().function;
-  form(&plan, heights.data(), out.data(), scratch.data(), 0, 8, 8, 16);
-  form(&plan, heights.data(), out.data(), scratch.data(), -3, 8, 8, 16);
-  form(&plan, heights.data(), out.data(), nullptr, 4, 8, 8, 16);
+  WholePass(form, &plan, heights.data(), out.data(), scratch.data(), 0, 8, 8,
+            16);
+  WholePass(form, &plan, heights.data(), out.data(), scratch.data(), -3, 8, 8,
+            16);
+  WholePass(form, &plan, heights.data(), out.data(), nullptr, 4, 8, 8, 16);
   EXPECT_EQ(out, std::vector<uint16_t>(400, 7));
   EXPECT_EQ(scratch, std::vector<int32_t>(16, 99));
 }

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "blur/blur_passes.h"
-#include "blur/blur_passes_avx2.h"
 #include "blur/blur_run_order.h"
 #include "blur/blur_span_plan.h"
 #include "render/cpu_support.h"
@@ -29,28 +29,25 @@ constexpr int32_t kMark32 = 0x5A5A5A5A;
 
 using RowsFunction = void (*)(const BlurSpanPlan*, const uint8_t*, uint16_t*,
                               int32_t, int32_t, int32_t, int32_t);
-using ColumnsFunction = void (*)(const BlurSpanPlan*, const uint16_t*,
-                                 uint16_t*, int32_t*, int32_t, int32_t, int32_t,
-                                 int32_t);
 
 std::vector<Form<RowsFunction>> RowForms() {
-#if defined(__SSE2__)
-  return {{"Sse2", BlurRowsSse2, ""},
-          {"Avx2", BlurRowsAvx2, kernel_check::MissingAvx2()}};
-#else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
-#endif
+  return kernel_check::InstalledForms(&BevelKernels::blurRows);
+}
+
+// The column pass the job installs runs in pieces: a check of the whole
+// pass runs every step of the plan in one piece.
+using ColumnsFunction = BlurColumnStepsForm;
+
+void WholePass(ColumnsFunction steps, const BlurSpanPlan* plan,
+               const uint16_t* intermediate, uint16_t* destination,
+               int32_t* scratchRow, int32_t columns, int32_t intermediatePitch,
+               int32_t destinationPitch, int32_t divisor) {
+  steps(plan, 0, BlurSpanSteps(*plan), intermediate, 0, destination, 0,
+        scratchRow, columns, intermediatePitch, destinationPitch, divisor);
 }
 
 std::vector<Form<ColumnsFunction>> ColumnForms() {
-#if defined(__SSE2__)
-  return {{"Sse2", BlurColumnsSse2, ""},
-          {"Avx2", BlurColumnsAvx2, kernel_check::MissingAvx2()}};
-#else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
-#endif
+  return kernel_check::InstalledForms(&BevelKernels::blurColumns);
 }
 
 // One span of a pass: M source elements, the destination placed o after the
@@ -181,8 +178,8 @@ size_t ColumnMismatches(ColumnsFunction form, const Span& span, int32_t columns,
   std::vector<int32_t> plainScratch(scratch.size(), kMark32);
   BlurColumnsPlain(&plan, source.data(), plain.data(), plainScratch.data(),
                    columns, 2 * pitch, 2 * pitch, divisor);
-  form(&plan, source.data(), fast.data(), scratch.data(), columns, 2 * pitch,
-       2 * pitch, divisor);
+  WholePass(form, &plan, source.data(), fast.data(), scratch.data(), columns,
+            2 * pitch, 2 * pitch, divisor);
   size_t mismatches = plain.Mismatches(fast) + fast.SpoiltGuards();
   // The scratch row's layout differs between the forms; its bounds do not.
   for (size_t i = 2 * static_cast<size_t>(columns); i < scratch.size(); ++i) {
@@ -191,15 +188,17 @@ size_t ColumnMismatches(ColumnsFunction form, const Span& span, int32_t columns,
   return mismatches + scratch.SpoiltGuards();
 }
 
+// The plain steps too: the pieces are held to the whole pass in every form.
 std::vector<Form<BlurColumnStepsForm>> ColumnStepForms() {
-#if defined(__SSE2__)
-  return {{"Plain", BlurColumnStepsPlain, ""},
-          {"Sse2", BlurColumnStepsSse2, ""},
-          {"Avx2", BlurColumnStepsAvx2, kernel_check::MissingAvx2()}};
-#else
-  return {{"Plain", BlurColumnStepsPlain, ""},
-          {"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
-#endif
+  BevelKernels plain{};
+  ChooseBevelKernels(KernelForm::kPlain, &plain);
+  std::vector<Form<BlurColumnStepsForm>> forms = {
+      {"Plain", plain.blurColumns, std::string()}};
+  for (const auto& form :
+       kernel_check::InstalledForms(&BevelKernels::blurColumns)) {
+    forms.push_back(form);
+  }
+  return forms;
 }
 
 class BlurRowsCheck : public testing::TestWithParam<Form<RowsFunction>> {};
@@ -397,9 +396,11 @@ TEST_P(BlurColumnsCheck, NothingToDoWritesNothing) {
   std::vector<uint16_t> out(400, 7);
   std::vector<int32_t> scratch(16, 99);
   const ColumnsFunction form = GetParam().function;
-  form(&plan, heights.data(), out.data(), scratch.data(), 0, 8, 8, 16);
-  form(&plan, heights.data(), out.data(), scratch.data(), -3, 8, 8, 16);
-  form(&plan, heights.data(), out.data(), nullptr, 4, 8, 8, 16);
+  WholePass(form, &plan, heights.data(), out.data(), scratch.data(), 0, 8, 8,
+            16);
+  WholePass(form, &plan, heights.data(), out.data(), scratch.data(), -3, 8, 8,
+            16);
+  WholePass(form, &plan, heights.data(), out.data(), nullptr, 4, 8, 8, 16);
   EXPECT_EQ(out, std::vector<uint16_t>(400, 7));
   EXPECT_EQ(scratch, std::vector<int32_t>(16, 99));
 }

@@ -1,10 +1,10 @@
-// Each vectorised form of the column pass against the plain one, byte for
-// byte, on random maps: every radius, columns that fill no block, part of one
-// and many (every remainder of eight and of sixteen), short and tall spans on
-// both sides of the wide/narrow boundary, every placement the plans allow at
-// the ends, divisors other than r^2, and guards around every buffer and in
-// the slack of every row. A form this build or this processor lacks is
-// skipped, saying so.
+// Each vectorised form of the column pass, as the job installs it, against
+// the plain one, byte for byte, on random maps: every radius, columns that fill
+// no block, part of one and many (every remainder of eight and of sixteen),
+// short and tall spans on both sides of the wide/narrow boundary, every
+// placement the plans allow at the ends, divisors other than r^2, and guards
+// around every buffer and in the slack of every row. A form this build or this
+// processor lacks is skipped, saying so.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -135,6 +135,43 @@ std::vector<Case> PlacementsOf(int32_t r, int32_t length, int32_t columns,
     }
   }
   return cases;
+}
+
+// Every radius, every column length up to 2r + 17 (short ones, both sides
+// of 2r and every remainder of eight past it) and every placement, with
+// widths that cover every remainder of the lanes' blocks and more than one
+// block.
+TEST_P(BlurColumnPassCheck, MatchesThePlainOneEverywhere) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  std::mt19937 random(7102);
+  for (int32_t r = 2; r <= 50; ++r) {
+    std::vector<int32_t> lengths = {1, 2, 3, r, 2 * r - 1, 2 * r};
+    for (int32_t k = 1; k <= 17; ++k) {
+      lengths.push_back(2 * r + k);
+    }
+    for (const int32_t length : lengths) {
+      for (const Case& c : PlacementsOf(r, length, 0, 0)) {
+        Case sized = c;
+        sized.columns = 1 + (r + length + c.offset) % 23;
+        EXPECT_EQ(ColumnMismatches(GetParam().function, sized, &random), 0u)
+            << Describe(sized);
+      }
+    }
+  }
+}
+
+TEST_P(BlurColumnPassCheck, CoversEveryLaneRemainder) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  std::mt19937 random(7103);
+  for (const int32_t r : {2, 5, 20, 50}) {
+    for (const int32_t length : {2 * r - 1, 2 * r, 2 * r + 1, 2 * r + 9}) {
+      for (int32_t columns = 1; columns <= 41; ++columns) {
+        const Case c{length, 0, 0, r, columns, 0};
+        EXPECT_EQ(ColumnMismatches(GetParam().function, c, &random), 0u)
+            << Describe(c);
+      }
+    }
+  }
 }
 
 TEST_P(BlurColumnPassCheck, MatchesThePlainOneForEveryRadius) {

@@ -11,17 +11,7 @@
 #include "blur/blur_columns_body.h"
 #include "blur/blur_lanes_256.h"
 
-void BlurColumnStepsAvx2(const BlurSpanPlan* plan, int32_t firstStep,
-                         int32_t endStep, const uint16_t* intermediate,
-                         int32_t intermediateRow, uint16_t* destination,
-                         int32_t destinationRow, int32_t* scratchRow,
-                         int32_t columns, int32_t intermediatePitch,
-                         int32_t destinationPitch, int32_t divisor) {
-  BlurColumnStepsInLanes<Lanes256>(plan, firstStep, endStep, intermediate,
-                                   intermediateRow, destination, destinationRow,
-                                   scratchRow, columns, intermediatePitch,
-                                   destinationPitch, divisor);
-}
+BLUR_COLUMN_STEPS_FORM(BlurColumnStepsAvx2, Lanes256)
 
 #else  // no AVX2 target: the plain pass
 

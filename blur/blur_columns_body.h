@@ -402,3 +402,17 @@ void BlurColumnStepsInLanes(const BlurSpanPlan* plan, int32_t firstStep,
 }
 
 }  // namespace
+
+// The form of one width, `name`, over lanes L: the entry every width's file
+// defines, with the contract of BlurColumnStepsPlain (blur_passes.h).
+#define BLUR_COLUMN_STEPS_FORM(name, L)                                      \
+  void name(const BlurSpanPlan* plan, int32_t firstStep, int32_t endStep,    \
+            const uint16_t* intermediate, int32_t intermediateRow,           \
+            uint16_t* destination, int32_t destinationRow,                   \
+            int32_t* scratchRow, int32_t columns, int32_t intermediatePitch, \
+            int32_t destinationPitch, int32_t divisor) {                     \
+    BlurColumnStepsInLanes<L>(plan, firstStep, endStep, intermediate,        \
+                              intermediateRow, destination, destinationRow,  \
+                              scratchRow, columns, intermediatePitch,        \
+                              destinationPitch, divisor);                    \
+  }

@@ -531,3 +531,15 @@ void ShadePlanesInLanes(const uint16_t* heightMap, uint8_t* highlightPlane,
 }
 
 }  // namespace
+
+// The form of one width, `name`, over lanes L: the entry every width's file
+// defines, with the contract of ShadePlanesPlain (shade_planes.h).
+#define SHADE_PLANES_FORM(name, L)                                       \
+  void name(const uint16_t* heightMap, uint8_t* highlightPlane,          \
+            uint8_t* shadowPlane, int32_t rows, int32_t columns,         \
+            int32_t heightPitch, int32_t planePitch, int32_t lightZTerm, \
+            int32_t lightX, int32_t lightY, int32_t normalZSquared) {    \
+    ShadePlanesInLanes<L>(heightMap, highlightPlane, shadowPlane, rows,  \
+                          columns, heightPitch, planePitch, lightZTerm,  \
+                          lightX, lightY, normalZSquared);               \
+  }

@@ -117,18 +117,20 @@ inline void BlockSteps(const Heights& heights, int32_t* slopes, int32_t* sums,
   constexpr int32_t kHalf = L::kColumns / 2;
   auto slopeLow = L::Load(slopes);
   auto slopeHigh = L::Load(slopes + kHalf);
-  auto sumLow = L::Load(sums);
-  auto sumHigh = L::Load(sums + kHalf);
   if constexpr (kLead && kMid && kTrail && kWrite) {
     if (FlatSteps<L, kRows>(slopeLow, slopeHigh, lead, mid, trail,
                             sourcePitch)) {
-      const auto same = heights(sumLow, sumHigh);
+      const auto same = heights(L::Load(sums), L::Load(sums + kHalf));
       for (int32_t k = 0; k < kRows; ++k) {
         L::Store(out + k * outPitch, same);
       }
       return;
     }
   }
+  // The sums are loaded past the flat test: with eight vector registers,
+  // held across it, they measured slower.
+  auto sumLow = L::Load(sums);
+  auto sumHigh = L::Load(sums + kHalf);
   for (int32_t k = 0; k < kRows; ++k) {
     typename L::Int low;
     typename L::Int high;

@@ -148,9 +148,11 @@ inline int32_t ElementAt(const uint8_t* line, int32_t length, int32_t k) {
 }
 
 // The steps before the first output of one line, from centre 1 - r on: at
-// most 2r - 1. Its S1 and S2 after them in *slope and *sum.
-inline void StepsBefore(const uint8_t* line, const RowGeometry& geometry,
-                        int32_t* slope, int32_t* sum) {
+// most 2r - 1. Its S1 and S2 after them in *slope and *sum. This and the
+// block's source below run once a line or a block, out of line: inlined,
+// they left the lines' loop fewer registers, which measured slower.
+BLUR_NOINLINE void StepsBefore(const uint8_t* line, const RowGeometry& geometry,
+                               int32_t* slope, int32_t* sum) {
   const int32_t radius = geometry.radius;
   const int32_t length = geometry.length;
   int32_t s1 = 0;
@@ -169,9 +171,9 @@ inline void StepsBefore(const uint8_t* line, const RowGeometry& geometry,
 // A block's source elements from `start` (span of them) of one line: the
 // line itself where they lie inside it, else a copy with the zeros outside
 // the line.
-inline const uint8_t* BlockSource(const uint8_t* line, int32_t length,
-                                  int32_t start, int32_t span,
-                                  uint8_t* window) {
+BLUR_NOINLINE const uint8_t* BlockSource(const uint8_t* line, int32_t length,
+                                         int32_t start, int32_t span,
+                                         uint8_t* window) {
   if (start >= 0 && start + span <= length) {
     return line + start;
   }

@@ -209,25 +209,3 @@ void BlurColumnStepsPlain(const BlurSpanPlan* plan, int32_t firstStep,
       },
       [&walk](int32_t count) { ColumnIdle(&walk, count); });
 }
-
-void BlurColumnsPlain(const BlurSpanPlan* plan, const uint16_t* intermediate,
-                      uint16_t* destination, int32_t* scratchRow,
-                      int32_t columns, int32_t intermediatePitch,
-                      int32_t destinationPitch, int32_t divisor) {
-  BlurColumnStepsPlain(plan, 0, BlurSpanSteps(*plan), intermediate, 0,
-                       destination, 0, scratchRow, columns, intermediatePitch,
-                       destinationPitch, divisor);
-}
-
-void BlurColumns(const BlurSpanPlan* plan, const uint16_t* intermediate,
-                 uint16_t* destination, int32_t* scratchRow, int32_t columns,
-                 int32_t intermediatePitch, int32_t destinationPitch,
-                 int32_t divisor) {
-#if defined(__SSE2__)
-  BlurColumnsSse2(plan, intermediate, destination, scratchRow, columns,
-                  intermediatePitch, destinationPitch, divisor);
-#else
-  BlurColumnsPlain(plan, intermediate, destination, scratchRow, columns,
-                   intermediatePitch, destinationPitch, divisor);
-#endif
-}

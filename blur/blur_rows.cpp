@@ -137,15 +137,3 @@ void BlurRowsPlain(const BlurSpanPlan* plan, const uint8_t* source,
         [&walk](int32_t count) { RowIdle(&walk, count); });
   }
 }
-
-void BlurRows(const BlurSpanPlan* plan, const uint8_t* source,
-              uint16_t* intermediate, int32_t lines, int32_t sourcePitch,
-              int32_t intermediatePitch, int32_t divisor) {
-#if defined(__SSE2__)
-  BlurRowsSse2(plan, source, intermediate, lines, sourcePitch,
-               intermediatePitch, divisor);
-#else
-  BlurRowsPlain(plan, source, intermediate, lines, sourcePitch,
-                intermediatePitch, divisor);
-#endif
-}

@@ -22,25 +22,34 @@ struct BlurSteps {
 // runs that take taps or write, idle(count) for the two runs that do neither
 // (applied at once as S2 += S1 * count). A narrow plan's wide-only runs are 0,
 // so one order serves both; the middle run differs: the mid tap alone in a
-// wide plan, all three taps in a narrow one.
-template <typename Steps, typename Idle>
+// wide plan, all three taps in a narrow one. With kNarrowOnly, for a pass
+// that is given narrow plans alone, the wide-only runs are not compiled.
+template <bool kNarrowOnly = false, typename Steps, typename Idle>
 inline void RunBlurSpanPlan(const BlurSpanPlan& plan, Steps&& steps,
                             Idle&& idle) {
   steps(BlurSteps<true, false, false, false>{}, plan.preload);
   idle(plan.preloadIdle);
   steps(BlurSteps<true, true, false, false>{}, plan.skipLeadMid);
-  steps(BlurSteps<false, true, false, false>{}, plan.skipMid);
-  idle(plan.skipIdle);
+  if constexpr (!kNarrowOnly) {
+    steps(BlurSteps<false, true, false, false>{}, plan.skipMid);
+    idle(plan.skipIdle);
+  }
   steps(BlurSteps<true, false, false, true>{}, plan.outLead);
   steps(BlurSteps<true, true, false, true>{}, plan.outLeadMid);
-  steps(BlurSteps<false, false, false, true>{}, plan.outIdleBefore);
-  if (plan.wide) {
+  if constexpr (!kNarrowOnly) {
+    steps(BlurSteps<false, false, false, true>{}, plan.outIdleBefore);
+  }
+  if (!kNarrowOnly && plan.wide) {
     // Lead and trail are never inside together: only the mid tap is left.
-    steps(BlurSteps<false, true, false, true>{}, plan.outMiddle);
+    if constexpr (!kNarrowOnly) {
+      steps(BlurSteps<false, true, false, true>{}, plan.outMiddle);
+    }
   } else {
     steps(BlurSteps<true, true, true, true>{}, plan.outMiddle);
   }
-  steps(BlurSteps<false, false, false, true>{}, plan.outIdleAfter);
+  if constexpr (!kNarrowOnly) {
+    steps(BlurSteps<false, false, false, true>{}, plan.outIdleAfter);
+  }
   steps(BlurSteps<false, true, true, true>{}, plan.outMidTrail);
   steps(BlurSteps<false, false, true, true>{}, plan.outTrail);
 }
@@ -50,7 +59,7 @@ inline void RunBlurSpanPlan(const BlurSpanPlan& plan, Steps&& steps,
 // in pieces, one after the other from step 0, makes the same steps as one
 // run of the whole plan. An idle run cut in two applies S2 += S1 * count in
 // two parts, which give the same sum.
-template <typename Steps, typename Idle>
+template <bool kNarrowOnly = false, typename Steps, typename Idle>
 inline void RunBlurSpanPlanSteps(const BlurSpanPlan& plan, int32_t first,
                                  int32_t end, Steps&& steps, Idle&& idle) {
   int32_t at = 0;  // the steps of the runs before this one
@@ -60,7 +69,7 @@ inline void RunBlurSpanPlanSteps(const BlurSpanPlan& plan, int32_t first,
     at += count;
     return to > from ? to - from : 0;
   };
-  RunBlurSpanPlan(
+  RunBlurSpanPlan<kNarrowOnly>(
       plan,
       [&steps, &within](auto kind, int32_t count) {
         const int32_t part = within(count);

@@ -26,3 +26,16 @@ ReciprocalDivisor PrepareReciprocalDivisor(int32_t divisor) {
   reciprocal.sign = divisor < 0 ? -1 : 0;
   return reciprocal;
 }
+
+SquareDivisor PrepareSquareDivisor(int32_t divisor) {
+  const int32_t k = divisor > 256 ? 8 : 0;
+  const uint64_t scale = uint64_t{1} << (32 + k);
+  const uint64_t d = static_cast<uint64_t>(divisor);
+  return SquareDivisor{
+      static_cast<int32_t>(static_cast<uint32_t>((scale + d - 1) / d)), k};
+}
+
+SmallTentDivisor PrepareSmallTentDivisor(int32_t divisor) {
+  return SmallTentDivisor{static_cast<float>(256.0 / divisor),
+                          static_cast<float>(0.5 / divisor)};
+}

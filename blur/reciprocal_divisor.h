@@ -15,6 +15,23 @@ struct ReciprocalDivisor {
 // Prepares the reciprocal of divisor, which must not be 0.
 ReciprocalDivisor PrepareReciprocalDivisor(int32_t divisor);
 
+// The lanes' quotients by d = r^2 (blur_quotients_body.h) from the high
+// halves of 64-bit products: M = ceil(2^(32 + k) / d), k = 0 for d <= 256
+// and 8 above, for a divisor of 2 to 4096.
+struct SquareDivisor {
+  int32_t multiplier;  // M's bits, below 2^32
+  int32_t k;           // 0 or 8
+};
+SquareDivisor PrepareSquareDivisor(int32_t divisor);
+
+// The row pass's single-precision quotient by a small d = r^2: fl(256 / d)
+// and fl(1 / (2d)).
+struct SmallTentDivisor {
+  float scale;
+  float half;
+};
+SmallTentDivisor PrepareSmallTentDivisor(int32_t divisor);
+
 // dividend / d, truncated toward zero, for the d the reciprocal was prepared
 // for. The sums wrap modulo 2^32 as the method requires, so they are taken
 // unsigned; the right shifts of negative values are arithmetic.

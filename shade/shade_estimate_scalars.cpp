@@ -2,26 +2,14 @@
 
 #if defined(__SSE2__)
 
-#include <emmintrin.h>
-
-#include "shade/shade_levels_sse2.h"
+#include "shade/shade_lanes_128.h"
+#include "shade/shade_planes_body.h"
 
 ShadeEstimateScalars PrepareShadeEstimateScalars(int32_t lightZTerm,
                                                  int32_t lightX, int32_t lightY,
                                                  int32_t normalZSquared) {
-  const ShadeEstimate estimate =
-      PrepareShadeEstimate(lightZTerm, lightX, lightY, normalZSquared);
-  ShadeEstimateScalars scalars{};
-  scalars.usable = estimate.usable;
-  scalars.flatSettles = estimate.flatSettles;
-  if (estimate.usable) {
-    scalars.lx = _mm_cvtss_f32(estimate.lx);
-    scalars.ly = _mm_cvtss_f32(estimate.ly);
-    scalars.zTerm = _mm_cvtss_f32(estimate.zTerm);
-    scalars.zSquared = _mm_cvtss_f32(estimate.zSquared);
-    scalars.margin = _mm_cvtss_f32(estimate.margin);
-  }
-  return scalars;
+  return EstimateScalarsFor<Lanes128>(lightZTerm, lightX, lightY,
+                                      normalZSquared);
 }
 
 #else

@@ -1,6 +1,6 @@
-// The single-precision estimate of shade_levels_sse2.h for one light, as
-// plain numbers, so that a shading loop built for other vector widths can
-// broadcast them without compiling that header's inline functions itself.
+// The shading loop's single-precision estimate for one light, as plain
+// numbers worked out once, out of line, for every width of the loop to
+// broadcast (the steps and their bound: shade_planes_body.h).
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,8 @@ struct ShadeEstimateScalars {
   float margin;      // the settling margin
 };
 
-// PrepareShadeEstimate's values for the light; not usable where the build
-// has no SSE2.
+// The estimate's constants for the light; not usable where the build has
+// no SSE2.
 ShadeEstimateScalars PrepareShadeEstimateScalars(int32_t lightZTerm,
                                                  int32_t lightX, int32_t lightY,
                                                  int32_t normalZSquared);

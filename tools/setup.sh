@@ -31,6 +31,8 @@ if [ "${1:-all}" != native ]; then
     clang libclang-rt-14-dev valgrind python3
     # The system calls of a write, seen by the durability test.
     strace
+    # The kernels' choice on emulated processors (with and without AVX2).
+    qemu-user
     # devhost serve's browser test: headless Chromium driven by Selenium.
     chromium chromium-driver python3-selenium
     # The page's WebAssembly module (make page): Debian's emscripten, which

@@ -1,18 +1,19 @@
-// Each vectorised form of the column pass against the plain one, byte for
-// byte, on random maps: every radius, columns that fill no block, part of one
-// and many (every remainder of eight and of sixteen), short and tall spans on
-// both sides of the wide/narrow boundary, every placement the plans allow at
-// the ends, divisors other than r^2, and guards around every buffer and in
-// the slack of every row. A form this build or this processor lacks is
-// skipped, saying so.
+// Each vectorised form of the column pass, as the job installs it, against
+// the plain one, byte for byte, on random maps: every radius, columns that fill
+// no block, part of one and many (every remainder of eight and of sixteen),
+// short and tall spans on both sides of the wide/narrow boundary, every
+// placement the plans allow at the ends, divisors other than r^2, and guards
+// around every buffer and in the slack of every row. A form this build or this
+// processor lacks is skipped, saying so.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "blur/blur_passes.h"
-#include "blur/blur_passes_avx2.h"
+#include "blur/blur_run_order.h"
 #include "blur/blur_span_plan.h"
 #include "tests/support/kernel_check.h"
 
@@ -25,18 +26,20 @@ constexpr int32_t kSlack = 3;  // extra elements at the end of each row
 constexpr uint16_t kMark16 = 0xA5A7;
 constexpr int32_t kMark32 = 0x5A5A5A5A;
 
-using ColumnsFunction = void (*)(const BlurSpanPlan*, const uint16_t*,
-                                 uint16_t*, int32_t*, int32_t, int32_t, int32_t,
-                                 int32_t);
+// The column pass the job installs runs in pieces: a check of the whole
+// pass runs every step of the plan in one piece.
+using ColumnsFunction = BlurColumnStepsForm;
+
+void WholePass(ColumnsFunction steps, const BlurSpanPlan* plan,
+               const uint16_t* intermediate, uint16_t* destination,
+               int32_t* scratchRow, int32_t columns, int32_t intermediatePitch,
+               int32_t destinationPitch, int32_t divisor) {
+  steps(plan, 0, BlurSpanSteps(*plan), intermediate, 0, destination, 0,
+        scratchRow, columns, intermediatePitch, destinationPitch, divisor);
+}
 
 std::vector<Form<ColumnsFunction>> ColumnForms() {
-#if defined(__SSE2__)
-  return {{"Sse2", BlurColumnsSse2, ""},
-          {"Avx2", BlurColumnsAvx2, kernel_check::MissingAvx2()}};
-#else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
-#endif
+  return kernel_check::InstalledForms(&BevelKernels::blurColumns);
 }
 
 class BlurColumnPassCheck
@@ -109,8 +112,8 @@ size_t MismatchesOn(ColumnsFunction form, const Case& c,
   const int32_t divisor = c.divisor != 0 ? c.divisor : c.radius * c.radius;
   BlurColumnsPlain(&plan, source.data(), plain.data(), plainScratch.data(),
                    c.columns, 2 * pitch, 2 * pitch, divisor);
-  form(&plan, source.data(), fast.data(), scratch.data(), c.columns, 2 * pitch,
-       2 * pitch, divisor);
+  WholePass(form, &plan, source.data(), fast.data(), scratch.data(), c.columns,
+            2 * pitch, 2 * pitch, divisor);
   size_t mismatches = plain.Mismatches(fast) + fast.SpoiltGuards();
   // The scratch row's layout differs between the forms; its bounds do not.
   for (size_t i = 2 * static_cast<size_t>(c.columns); i < scratch.size(); ++i) {
@@ -132,6 +135,43 @@ std::vector<Case> PlacementsOf(int32_t r, int32_t length, int32_t columns,
     }
   }
   return cases;
+}
+
+// Every radius, every column length up to 2r + 17 (short ones, both sides
+// of 2r and every remainder of eight past it) and every placement, with
+// widths that cover every remainder of the lanes' blocks and more than one
+// block.
+TEST_P(BlurColumnPassCheck, MatchesThePlainOneEverywhere) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  std::mt19937 random(7102);
+  for (int32_t r = 2; r <= 50; ++r) {
+    std::vector<int32_t> lengths = {1, 2, 3, r, 2 * r - 1, 2 * r};
+    for (int32_t k = 1; k <= 17; ++k) {
+      lengths.push_back(2 * r + k);
+    }
+    for (const int32_t length : lengths) {
+      for (const Case& c : PlacementsOf(r, length, 0, 0)) {
+        Case sized = c;
+        sized.columns = 1 + (r + length + c.offset) % 23;
+        EXPECT_EQ(ColumnMismatches(GetParam().function, sized, &random), 0u)
+            << Describe(sized);
+      }
+    }
+  }
+}
+
+TEST_P(BlurColumnPassCheck, CoversEveryLaneRemainder) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  std::mt19937 random(7103);
+  for (const int32_t r : {2, 5, 20, 50}) {
+    for (const int32_t length : {2 * r - 1, 2 * r, 2 * r + 1, 2 * r + 9}) {
+      for (int32_t columns = 1; columns <= 41; ++columns) {
+        const Case c{length, 0, 0, r, columns, 0};
+        EXPECT_EQ(ColumnMismatches(GetParam().function, c, &random), 0u)
+            << Describe(c);
+      }
+    }
+  }
 }
 
 TEST_P(BlurColumnPassCheck, MatchesThePlainOneForEveryRadius) {
@@ -276,9 +316,11 @@ TEST_P(BlurColumnPassCheck, EdgeArgumentsAsThePlainOne) {
   std::vector<uint16_t> out(400, 7);
   std::vector<int32_t> scratch(16, 99);
   const ColumnsFunction form = GetParam().function;
-  form(&plan, heights.data(), out.data(), scratch.data(), 0, 8, 8, 16);
-  form(&plan, heights.data(), out.data(), scratch.data(), -3, 8, 8, 16);
-  form(&plan, heights.data(), out.data(), nullptr, 4, 8, 8, 16);
+  WholePass(form, &plan, heights.data(), out.data(), scratch.data(), 0, 8, 8,
+            16);
+  WholePass(form, &plan, heights.data(), out.data(), scratch.data(), -3, 8, 8,
+            16);
+  WholePass(form, &plan, heights.data(), out.data(), nullptr, 4, 8, 8, 16);
   EXPECT_EQ(out, std::vector<uint16_t>(400, 7));
   EXPECT_EQ(scratch, std::vector<int32_t>(16, 99));
 }

@@ -1,17 +1,20 @@
-// Each vectorised form of the passes against the plain one, byte for byte,
-// on random maps: every radius, line lengths on both sides of the wide/narrow
-// boundary and across every lane remainder, every placement the plans allow
-// at the ends, and guards around every buffer and slack in every row. A form
-// this build or this processor lacks is skipped, saying so.
+// Each vectorised form of the row pass, as the job installs it, against the
+// plain one, byte for byte, on random maps: every radius, line lengths on
+// both sides of the wide/narrow boundary and across every lane remainder,
+// every placement the plans allow at the ends, and guards around every
+// buffer and slack in every row; and the column pass in pieces, in every
+// form, against the whole pass (the whole column pass's checks:
+// blur_columns_check_test). A form this build or this processor lacks is
+// skipped, saying so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "blur/blur_passes.h"
-#include "blur/blur_passes_avx2.h"
 #include "blur/blur_run_order.h"
 #include "blur/blur_span_plan.h"
 #include "render/cpu_support.h"
@@ -29,28 +32,9 @@ constexpr int32_t kMark32 = 0x5A5A5A5A;
 
 using RowsFunction = void (*)(const BlurSpanPlan*, const uint8_t*, uint16_t*,
                               int32_t, int32_t, int32_t, int32_t);
-using ColumnsFunction = void (*)(const BlurSpanPlan*, const uint16_t*,
-                                 uint16_t*, int32_t*, int32_t, int32_t, int32_t,
-                                 int32_t);
 
 std::vector<Form<RowsFunction>> RowForms() {
-#if defined(__SSE2__)
-  return {{"Sse2", BlurRowsSse2, ""},
-          {"Avx2", BlurRowsAvx2, kernel_check::MissingAvx2()}};
-#else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
-#endif
-}
-
-std::vector<Form<ColumnsFunction>> ColumnForms() {
-#if defined(__SSE2__)
-  return {{"Sse2", BlurColumnsSse2, ""},
-          {"Avx2", BlurColumnsAvx2, kernel_check::MissingAvx2()}};
-#else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
-#endif
+  return kernel_check::InstalledForms(&BevelKernels::blurRows);
 }
 
 // One span of a pass: M source elements, the destination placed o after the
@@ -143,68 +127,20 @@ size_t RowMismatches(RowsFunction form, const Span& span, int32_t lines,
   return RowMismatchesOf(form, span, lines, source, divisor);
 }
 
-// Column pass: M rows of `columns` random heights, into N rows, each row
-// with slack; the scratch row has guards and dirty contents. Some rows hold
-// values above the row pass's 65280, up to 65535, so that the height limit
-// has something to do.
-size_t ColumnMismatches(ColumnsFunction form, const Span& span, int32_t columns,
-                        std::mt19937* random) {
-  const BlurSpanPlan plan = PlanOf(span);
-  const int32_t pitch = columns + kSlack;
-  GuardedBuffer<uint16_t> source(static_cast<size_t>(span.length) * pitch,
-                                 kMark16);
-  std::uniform_int_distribution<int32_t> height(0, 65280);
-  std::uniform_int_distribution<int32_t> kind(0, 5);
-  for (int32_t y = 0; y < span.length; ++y) {
-    const int32_t pattern = kind(*random);
-    for (int32_t x = 0; x < pitch; ++x) {
-      int32_t value = height(*random);
-      if (pattern == 1) {
-        value = value < 32640 ? 0 : 65280;
-      } else if (pattern == 2 && x < columns) {
-        value = 65280;
-      } else if (pattern == 3 && x < columns) {
-        value = 65535;
-      } else if (pattern == 4) {
-        value += value / 256;  // 0 to 65535
-      }
-      source[static_cast<size_t>(y) * pitch + x] = static_cast<uint16_t>(value);
-    }
-  }
-  const size_t outSize = static_cast<size_t>(span.Outputs()) * pitch;
-  GuardedBuffer<uint16_t> plain(outSize, kMark16);
-  GuardedBuffer<uint16_t> fast(outSize, kMark16);
-  // The scratch row as the job hands it: 2 x columns used, then more, all
-  // dirty; what lies past 2 x columns must stay.
-  GuardedBuffer<int32_t> scratch(4 * static_cast<size_t>(columns), kMark32);
-  const int32_t divisor = span.radius * span.radius;
-  std::vector<int32_t> plainScratch(scratch.size(), kMark32);
-  BlurColumnsPlain(&plan, source.data(), plain.data(), plainScratch.data(),
-                   columns, 2 * pitch, 2 * pitch, divisor);
-  form(&plan, source.data(), fast.data(), scratch.data(), columns, 2 * pitch,
-       2 * pitch, divisor);
-  size_t mismatches = plain.Mismatches(fast) + fast.SpoiltGuards();
-  // The scratch row's layout differs between the forms; its bounds do not.
-  for (size_t i = 2 * static_cast<size_t>(columns); i < scratch.size(); ++i) {
-    mismatches += scratch[i] != kMark32;
-  }
-  return mismatches + scratch.SpoiltGuards();
-}
-
+// The plain steps too: the pieces are held to the whole pass in every form.
 std::vector<Form<BlurColumnStepsForm>> ColumnStepForms() {
-#if defined(__SSE2__)
-  return {{"Plain", BlurColumnStepsPlain, ""},
-          {"Sse2", BlurColumnStepsSse2, ""},
-          {"Avx2", BlurColumnStepsAvx2, kernel_check::MissingAvx2()}};
-#else
-  return {{"Plain", BlurColumnStepsPlain, ""},
-          {"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
-#endif
+  BevelKernels plain{};
+  ChooseBevelKernels(KernelForm::kPlain, &plain);
+  std::vector<Form<BlurColumnStepsForm>> forms = {
+      {"Plain", plain.blurColumns, std::string()}};
+  for (const auto& form :
+       kernel_check::InstalledForms(&BevelKernels::blurColumns)) {
+    forms.push_back(form);
+  }
+  return forms;
 }
 
 class BlurRowsCheck : public testing::TestWithParam<Form<RowsFunction>> {};
-class BlurColumnsCheck : public testing::TestWithParam<Form<ColumnsFunction>> {
-};
 
 TEST_P(BlurRowsCheck, MatchesThePlainPassEverywhere) {
   KERNEL_CHECK_SKIP_MISSING(GetParam());
@@ -342,41 +278,6 @@ TEST_P(BlurRowsCheck, MatchesThePlainPassOnFlatStretchesForOtherDivisors) {
   }
 }
 
-TEST_P(BlurColumnsCheck, MatchesThePlainPassEverywhere) {
-  KERNEL_CHECK_SKIP_MISSING(GetParam());
-  std::mt19937 random(7102);
-  for (int32_t r = 2; r <= 50; ++r) {
-    for (const int32_t length : LengthsFor(r)) {
-      if (length > 2 * r + 17) {
-        continue;  // long columns add nothing across the row
-      }
-      for (const Span& span : SpansFor(r, length)) {
-        // Every remainder of eight columns, and more than one vector.
-        const int32_t columns = 1 + (r + length + span.offset) % 23;
-        EXPECT_EQ(ColumnMismatches(GetParam().function, span, columns, &random),
-                  0u)
-            << "r " << r << ", M " << length << ", o " << span.offset << ", e "
-            << span.endOffset << ", columns " << columns;
-      }
-    }
-  }
-}
-
-TEST_P(BlurColumnsCheck, CoversEveryLaneRemainder) {
-  KERNEL_CHECK_SKIP_MISSING(GetParam());
-  std::mt19937 random(7103);
-  for (const int32_t r : {2, 5, 20, 50}) {
-    for (const int32_t length : {2 * r - 1, 2 * r, 2 * r + 1, 2 * r + 9}) {
-      for (int32_t columns = 1; columns <= 41; ++columns) {
-        const Span span{length, 0, 0, r};
-        EXPECT_EQ(ColumnMismatches(GetParam().function, span, columns, &random),
-                  0u)
-            << "r " << r << ", M " << length << ", columns " << columns;
-      }
-    }
-  }
-}
-
 // A pass with nothing to do writes nothing, in any form.
 TEST_P(BlurRowsCheck, NothingToDoWritesNothing) {
   KERNEL_CHECK_SKIP_MISSING(GetParam());
@@ -387,21 +288,6 @@ TEST_P(BlurRowsCheck, NothingToDoWritesNothing) {
   GetParam().function(&plan, bytes.data(), out.data(), 0, 40, 80, 16);
   GetParam().function(&plan, bytes.data(), out.data(), -1, 40, 80, 16);
   EXPECT_EQ(out, std::vector<uint16_t>(400, 7));
-}
-
-TEST_P(BlurColumnsCheck, NothingToDoWritesNothing) {
-  KERNEL_CHECK_SKIP_MISSING(GetParam());
-  const Span span{40, 0, 0, 4};
-  const BlurSpanPlan plan = PlanOf(span);
-  const std::vector<uint16_t> heights(400, 1000);
-  std::vector<uint16_t> out(400, 7);
-  std::vector<int32_t> scratch(16, 99);
-  const ColumnsFunction form = GetParam().function;
-  form(&plan, heights.data(), out.data(), scratch.data(), 0, 8, 8, 16);
-  form(&plan, heights.data(), out.data(), scratch.data(), -3, 8, 8, 16);
-  form(&plan, heights.data(), out.data(), nullptr, 4, 8, 8, 16);
-  EXPECT_EQ(out, std::vector<uint16_t>(400, 7));
-  EXPECT_EQ(scratch, std::vector<int32_t>(16, 99));
 }
 
 // A random intermediate block for a span (`columns` columns and kSlack more
@@ -542,8 +428,5 @@ INSTANTIATE_TEST_SUITE_P(Forms, BlurColumnStepsCheck,
 
 INSTANTIATE_TEST_SUITE_P(Forms, BlurRowsCheck, testing::ValuesIn(RowForms()),
                          kernel_check::FormName<RowsFunction>);
-INSTANTIATE_TEST_SUITE_P(Forms, BlurColumnsCheck,
-                         testing::ValuesIn(ColumnForms()),
-                         kernel_check::FormName<ColumnsFunction>);
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The four-lane reciprocal division and the 16-bit height store of the SSE2
-// passes, against the built-in division and LimitHeight.
+// The passes' divisions in lanes and the 16-bit height store, one body for
+// every width (blur_quotients_body.h), here in 128-bit lanes, against the
+// built-in division and LimitHeight.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,11 +10,15 @@
 
 #include "blur/height_limit.h"
 #include "blur/reciprocal_divisor.h"
-#include "blur/reciprocal_divisor_sse2.h"
 
 #if defined(__SSE2__)
 
+#include "blur/blur_lanes_128.h"
+#include "blur/blur_quotients_body.h"
+
 namespace {
+
+using L = Lanes128;
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
@@ -43,8 +48,8 @@ int64_t TakeBadLanes(__m128i* bad) {
 // q d <= n < (q + 1) d, in the lanes themselves so that billions stay cheap.
 // Returns the number of lanes that fail it.
 int64_t LaneMismatchesOver(int32_t divisor, int32_t first, int32_t last) {
-  const ReciprocalLanes lanes =
-      PrepareReciprocalLanes(PrepareReciprocalDivisor(divisor));
+  const ReciprocalLanes<L> lanes =
+      ReciprocalLanesOf<L>(PrepareReciprocalDivisor(divisor));
   const __m128i d = _mm_set1_epi32(divisor);
   const __m128i largestRemainder = _mm_set1_epi32(divisor - 1);
   const __m128i largestQuotient = _mm_set1_epi32(65280);
@@ -54,7 +59,7 @@ int64_t LaneMismatchesOver(int32_t divisor, int32_t first, int32_t last) {
   int64_t mismatches = 0;
   const int64_t total = (int64_t{last} - first + 4) / 4;
   for (int64_t i = 0; i < total; ++i) {
-    const __m128i q = DivideLanesByReciprocal(lanes, n);
+    const __m128i q = DivideLanesByReciprocal<L>(lanes, n);
     // q d exact in 32 bits once q <= 65280 is checked too.
     const __m128i remainder = _mm_sub_epi32(n, TimesDivisor(q, d));
     bad = _mm_or_si128(bad, _mm_cmpgt_epi32(q, largestQuotient));
@@ -85,8 +90,8 @@ TEST(ReciprocalLanes, DivideEveryDividendOfEveryPassExactly) {
 TEST(ReciprocalLanes, DivideEveryTentSumOfEveryRowPassExactly) {
   for (int32_t r = 2; r <= 50; ++r) {
     const int32_t d = r * r;
-    const TentLanes tent = PrepareTentLanes(PrepareReciprocalDivisor(d));
-    const SmallTentLanes small = PrepareSmallTentLanes(d);
+    const TentLanes<L> tent = TentLanesOf<L>(PrepareReciprocalDivisor(d));
+    const SmallTentLanes<L> small = SmallTentLanesOf<L>(d);
     const bool smallHolds = d <= kMaxSmallTentDivisor;
     int64_t mismatches = 0;
     for (int32_t first = 0; first <= 255 * d; first += 4) {
@@ -98,9 +103,9 @@ TEST(ReciprocalLanes, DivideEveryTentSumOfEveryRowPassExactly) {
       alignas(16) int32_t q[4];
       alignas(16) int32_t qSmall[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(q),
-                      DivideTentLanes(tent, sums));
+                      DivideTentLanes<L>(tent, sums));
       _mm_store_si128(reinterpret_cast<__m128i*>(qSmall),
-                      DivideSmallTentLanes(small, sums));
+                      DivideSmallTentLanes<L>(small, sums));
       for (int32_t lane = 0; lane < 4; ++lane) {
         const int64_t remainder = 256 * int64_t{n[lane]} - int64_t{q[lane]} * d;
         mismatches += remainder < 0 || remainder >= d;
@@ -118,7 +123,7 @@ TEST(ReciprocalLanes, DivideEveryTentSumOfEveryRowPassExactly) {
 // the definition with the height limit: q d <= N < (q + 1) d, or q = 65280
 // and N >= 65280 d. Returns the number of lanes that fail it.
 int64_t OrderedHighMismatches(int32_t divisor) {
-  const HighProductLanes lanes = PrepareHighProductLanes(divisor);
+  const HighProductLanes<L> lanes = HighProductLanesOf<L>(divisor);
   const __m128i d = _mm_set1_epi32(divisor);
   const __m128i largestRemainder = _mm_set1_epi32(divisor - 1);
   const __m128i limit = _mm_set1_epi32(kMaxHeight);
@@ -130,8 +135,9 @@ int64_t OrderedHighMismatches(int32_t divisor) {
   const int64_t last = int64_t{65535} * divisor;
   for (int64_t first = 0; first <= last; first += 8) {
     const __m128i heights =
-        lanes.k == 0 ? OrderedHighQuotients<false>(lanes.multiplier, low, high)
-                     : OrderedHighQuotients<true>(lanes.multiplier, low, high);
+        lanes.k == 0
+            ? OrderedHighQuotients<L, false>(lanes.multiplier, low, high)
+            : OrderedHighQuotients<L, true>(lanes.multiplier, low, high);
     const auto check = [&](__m128i n, __m128i q) {
       const __m128i remainder = _mm_sub_epi32(n, TimesDivisor(q, d));
       const __m128i limited = _mm_cmpeq_epi32(q, limit);
@@ -170,7 +176,7 @@ TEST(ReciprocalLanes, HighProductsGiveEveryColumnHeightExactly) {
 TEST(ReciprocalLanes, HighProductsGiveEveryRowHeightExactly) {
   for (int32_t r = 2; r <= 50; ++r) {
     const int32_t d = r * r;
-    const HighProductLanes lanes = PrepareHighProductLanes(d);
+    const HighProductLanes<L> lanes = HighProductLanesOf<L>(d);
     const int32_t up = lanes.k == 0 ? 8 : 0;
     int64_t mismatches = 0;
     for (int32_t first = 0; first <= 255 * d; first += 8) {
@@ -181,10 +187,10 @@ TEST(ReciprocalLanes, HighProductsGiveEveryRowHeightExactly) {
       const __m128i even = _mm_set_epi32(n[6], n[4], n[2], n[0]);
       const __m128i odd = _mm_set_epi32(n[7], n[5], n[3], n[1]);
       alignas(16) uint16_t q[8];
-      _mm_store_si128(
-          reinterpret_cast<__m128i*>(q),
-          InterleavedHighQuotients(lanes.multiplier, _mm_slli_epi32(even, up),
-                                   _mm_slli_epi32(odd, up)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(q),
+                      InterleavedHighQuotients<L>(lanes.multiplier,
+                                                  _mm_slli_epi32(even, up),
+                                                  _mm_slli_epi32(odd, up)));
       for (int32_t lane = 0; lane < 8; ++lane) {
         mismatches += q[lane] != (256 * int64_t{n[lane]}) / d;
       }
@@ -201,14 +207,14 @@ TEST(ReciprocalLanes, AgreeWithTheScalarDivisionAcrossTheRange) {
   for (int32_t r = 2; r <= 50; ++r) {
     const int32_t d = r * r;
     const ReciprocalDivisor scalar = PrepareReciprocalDivisor(d);
-    const ReciprocalLanes lanes = PrepareReciprocalLanes(scalar);
+    const ReciprocalLanes<L> lanes = ReciprocalLanesOf<L>(scalar);
     int64_t mismatches = 0;
     for (int32_t i = 0; i < 20000; ++i) {
       alignas(16) int32_t n[4] = {any(random), any(random), kMax - i, i};
       alignas(16) int32_t q[4];
       _mm_store_si128(
           reinterpret_cast<__m128i*>(q),
-          DivideLanesByReciprocal(
+          DivideLanesByReciprocal<L>(
               lanes, _mm_load_si128(reinterpret_cast<const __m128i*>(n))));
       for (int32_t lane = 0; lane < 4; ++lane) {
         mismatches += q[lane] != DivideByReciprocal(scalar, n[lane]);
@@ -229,7 +235,7 @@ TEST(ReciprocalLanes, LimitHeightsAsTheScalarStoreDoes) {
       alignas(16) uint16_t out[8];
       _mm_store_si128(
           reinterpret_cast<__m128i*>(out),
-          LimitHeightLanes(
+          LimitHeightLanes<L>(
               _mm_load_si128(reinterpret_cast<const __m128i*>(in)),
               _mm_load_si128(reinterpret_cast<const __m128i*>(in + 4))));
       for (int32_t lane = 0; lane < 8; ++lane) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -59,5 +61,18 @@ TEST(CpuSupport, AgreesWithTheCompilersReadingOnThisMachine) {
               static_cast<unsigned long long>(words.xcr0));
 }
 #endif
+
+// Run on an emulated processor, the answer the model must give: the
+// emulated runs set BEVEL_EXPECT_AVX2 to 1 or 0 (tests/render/CMakeLists.txt),
+// so that a wrong cpuid or xgetbv bit fails in either direction.
+TEST(CpuSupport, GivesTheAnswerExpectedOfThisProcessor) {
+  const char* expected = std::getenv("BEVEL_EXPECT_AVX2");
+  if (expected == nullptr) {
+    GTEST_SKIP() << "BEVEL_EXPECT_AVX2 is not set: no emulated processor";
+  }
+  ASSERT_TRUE(std::string(expected) == "0" || std::string(expected) == "1")
+      << "BEVEL_EXPECT_AVX2 is " << expected;
+  EXPECT_EQ(CpuSupportsAvx2(), std::string(expected) == "1");
+}
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,29 +25,22 @@ using kernel_check::GuardedBuffer;
 constexpr int32_t kRowSlack = 12;
 constexpr uint8_t kMark = 0xA5;
 
+// The forms the job installs.
 std::vector<Form<ExtractAlphaRowsForm>> AlphaForms() {
-#if defined(__SSE2__)
-  return {{"Sse2", ExtractAlphaRowsSse2, ""},
-          {"Avx2", ExtractAlphaRowsAvx2, kernel_check::MissingAvx2()}};
-#else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
-#endif
+  return kernel_check::InstalledForms(&BevelKernels::extractAlpha);
 }
 
+// Both stores of each form the job installs.
 std::vector<Form<WriteBevelRowsForm>> WriteForms() {
-#if defined(__SSE2__)
-  return {{"Sse2", WriteBevelRowsSse2, ""},
-          {"StreamingSse2", WriteBevelRowsStreamingSse2, ""},
-          {"Avx2", WriteBevelRowsAvx2, kernel_check::MissingAvx2()},
-          {"StreamingAvx2", WriteBevelRowsStreamingAvx2,
-           kernel_check::MissingAvx2()}};
-#else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"StreamingSse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"StreamingAvx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
-#endif
+  std::vector<Form<WriteBevelRowsForm>> forms =
+      kernel_check::InstalledForms(&BevelKernels::writeRows);
+  for (Form<WriteBevelRowsForm> streaming :
+       kernel_check::InstalledForms(&BevelKernels::writeRowsStreaming)) {
+    streaming.name = streaming.name == std::string("Sse2") ? "StreamingSse2"
+                                                           : "StreamingAvx2";
+    forms.push_back(streaming);
+  }
+  return forms;
 }
 
 // An image of random pixels inside guards; rows go down memory or up it,

@@ -1,6 +1,6 @@
-// What the shading checks share: each vectorised form by name (skipped,
-// saying why, where the build or the processor lacks it), the terrains they
-// shade and the light constants of an angle, elevation and depth.
+// What the shading checks share: each vectorised form as the job installs it
+// (skipped, saying why, where the build or the processor lacks it), the
+// terrains they shade and the light constants of an angle, elevation and depth.
 #pragma once
 
 #include <cstdint>
@@ -9,21 +9,15 @@
 
 #include "shade/light_vector.h"
 #include "shade/shade_planes.h"
-#include "shade/shade_planes_avx2.h"
 #include "tests/support/kernel_check.h"
 
 namespace shade_check {
 
 using kernel_check::Form;
 
+// The shading loops the job installs.
 inline std::vector<Form<ShadePlanesForm>> ShadeForms() {
-#if defined(__SSE2__)
-  return {{"Sse2", ShadePlanesSse2, ""},
-          {"Avx2", ShadePlanesAvx2, kernel_check::MissingAvx2()}};
-#else
-  return {{"Sse2", nullptr, kernel_check::MissingFromBuild("SSE2")},
-          {"Avx2", nullptr, kernel_check::MissingFromBuild("SSE2")}};
-#endif
+  return kernel_check::InstalledForms(&BevelKernels::shadePlanes);
 }
 
 enum class Terrain {

@@ -1,20 +1,22 @@
-// Each vectorised form of the shading loop against the plain one, byte for
-// byte: random height maps with flat areas short and long, ramps, small steps
-// and the whole 16-bit range, every remainder of eight columns, several
-// lights and depths, guards around both planes and a height map no larger
-// than the loop may read. A form this build or this processor lacks is
-// skipped, saying so.
+// Each vectorised form of the shading loop, as the job installs it, against
+// the plain one, byte for byte: random height maps with flat runs short and
+// long, steps after long flat runs, ramps and the whole 16-bit range, every
+// remainder of sixteen columns, one to three columns, tall and short blocks,
+// lights of many angles, elevations, depths and both directions, constants
+// beyond what the light gives, guard bytes around both planes and a height
+// map no larger than the loop may read. A form this build or this processor
+// lacks is skipped, saying so.
 #include <gtest/gtest.h>
 
 #include <cfenv>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "render/cpu_support.h"
 #include "shade/light_vector.h"
 #include "shade/shade_planes.h"
-#include "shade/shade_planes_avx2.h"
 #include "tests/shade/shade_check_inputs.h"
 #include "tests/support/kernel_check.h"
 
@@ -30,9 +32,18 @@ using shade_check::ShadeForms;
 using shade_check::Terrain;
 
 constexpr uint8_t kMark = 0xA5;  // odd and not 255: never a shaded value
-constexpr int32_t kPlaneSlack = 3;
+constexpr int32_t kPlaneSlack = 5;
 
 using ShadeFunction = ShadePlanesForm;
+
+std::string Describe(Terrain terrain, int32_t rows, int32_t columns,
+                     int32_t pitch, const Light& light) {
+  return "terrain " + std::to_string(static_cast<int>(terrain)) + ", " +
+         std::to_string(rows) + " x " + std::to_string(columns) + ", pitch " +
+         std::to_string(pitch) + ", light (" + std::to_string(light.zTerm) +
+         ", " + std::to_string(light.x) + ", " + std::to_string(light.y) +
+         ", " + std::to_string(light.zSquared) + ")";
+}
 
 // Mismatching bytes between the two loops on one rows x columns block, the
 // height map with `pitch` elements a row, sized to the loop's reach.
@@ -79,16 +90,22 @@ TEST_P(ShadeKernelsCheck, MatchesThePlainLoopOnEveryWidth) {
   KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(7301);
   const Light light = LightFor(300.0, 30.0, 5);
+  std::vector<int32_t> widths;
+  for (int32_t columns = 1; columns <= 50; ++columns) {
+    widths.push_back(columns);
+  }
+  for (const int32_t columns : {63, 64, 65, 255, 256, 257, 1931}) {
+    widths.push_back(columns);
+  }
   for (const Terrain terrain : kTerrains) {
-    for (int32_t columns = 1; columns <= 41; ++columns) {
-      // The job's pitch (columns + 1), so the last window wraps into the next
-      // rows, and a wider one.
-      for (const int32_t pitch : {columns + 1, columns + 7}) {
+    for (const int32_t columns : widths) {
+      // The job's pitch (columns + 1), so the last window wraps into the
+      // next rows, and wider ones.
+      for (const int32_t pitch : {columns + 1, columns + 7, columns + 9}) {
         EXPECT_EQ(Mismatches(GetParam().function, terrain, 3, columns, pitch,
                              light, &random),
                   0u)
-            << "terrain " << static_cast<int>(terrain) << ", columns "
-            << columns << ", pitch " << pitch;
+            << Describe(terrain, 3, columns, pitch, light);
       }
     }
   }
@@ -203,23 +220,70 @@ TEST_P(ShadeKernelsCheck, MatchesThePlainLoopOnStepsAfterLongFlatRuns) {
   }
 }
 
+// Lights all round at several elevations and depths, each also turned round
+// (the other direction), on every terrain.
+TEST_P(ShadeKernelsCheck, MatchesThePlainLoopForLightsAllRound) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  std::mt19937 random(8302);
+  const double elevations[] = {0.0, 15.0, 30.0, 60.0, 90.0};
+  const int32_t depths[] = {0, 1, 2, 5, 13, 20, 100, -5};
+  int32_t index = 0;
+  for (double angle = -180.0; angle < 360.0; angle += 22.5) {
+    for (const double turn : {0.0, 180.0}) {
+      const double elevation = elevations[index % 5];
+      const int32_t depth = depths[index % 8];
+      ++index;
+      const Light light =
+          LightFor(angle + turn + 0.25 * index, elevation, depth);
+      for (const Terrain terrain : kTerrains) {
+        const int32_t columns = 16 + index % 37;
+        EXPECT_EQ(Mismatches(GetParam().function, terrain, 4, columns,
+                             columns + 1, light, &random),
+                  0u)
+            << Describe(terrain, 4, columns, columns + 1, light);
+      }
+    }
+  }
+}
+
+// Tall and short blocks, and the narrowest.
+TEST_P(ShadeKernelsCheck, MatchesThePlainLoopOnTallAndShortBlocks) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  std::mt19937 random(8303);
+  const Light light = LightFor(120.0, 30.0, 3);
+  const struct {
+    int32_t rows, columns;
+  } blocks[] = {{400, 1}, {300, 2}, {300, 3}, {200, 17}, {1, 600},
+                {2, 333}, {1, 16},  {1, 15},  {150, 48}};
+  for (const Terrain terrain : kTerrains) {
+    for (const auto& b : blocks) {
+      EXPECT_EQ(Mismatches(GetParam().function, terrain, b.rows, b.columns,
+                           b.columns + 1, light, &random),
+                0u)
+          << Describe(terrain, b.rows, b.columns, b.columns + 1, light);
+    }
+  }
+}
+
 // Light constants beyond what ComputeLightVector gives: levels far above 255,
 // negative levels, quotients beyond the 32-bit range (level INT_MIN: shadow
-// 255) and a zero length take the same limits in both loops.
+// 255), a zero or negative length take the same limits in both loops.
 TEST_P(ShadeKernelsCheck, MatchesThePlainLoopOnExtremeConstants) {
   KERNEL_CHECK_SKIP_MISSING(GetParam());
   std::mt19937 random(7303);
   const Light lights[] = {
       {1 << 30, 255, 255, 1},     {1 << 30, 255, 255, 0},
       {-(1 << 30), -255, 255, 0}, {0, 0, 0, 0},
-      {5000, -3000, 3000, 100},   {1, 1 << 20, -(1 << 20), 2340900}};
+      {5000, -3000, 3000, 100},   {1, 1 << 20, -(1 << 20), 2340900},
+      {300, 200, -100, -50},      {0, 255, 0, 0}};
   for (const Light& light : lights) {
     for (const Terrain terrain : kTerrains) {
-      EXPECT_EQ(
-          Mismatches(GetParam().function, terrain, 4, 37, 38, light, &random),
-          0u)
-          << "zTerm " << light.zTerm << ", terrain "
-          << static_cast<int>(terrain);
+      for (const int32_t columns : {37, 53}) {
+        EXPECT_EQ(Mismatches(GetParam().function, terrain, 4, columns,
+                             columns + 1, light, &random),
+                  0u)
+            << Describe(terrain, 4, columns, columns + 1, light);
+      }
     }
   }
 }
@@ -233,24 +297,42 @@ TEST_P(ShadeKernelsCheck, RaisesNoFloatingPointExceptionAtDepthZero) {
   const Light light = LightFor(120.0, 30.0, 0);
   ASSERT_EQ(light.zSquared, 0);
   ASSERT_EQ(light.zTerm, 0);
-  const int32_t columns = 37;
-  const int32_t pitch = columns + 1;
-  std::vector<uint16_t> heights(static_cast<size_t>(5) * pitch + columns + 2,
-                                30000);
-  // A step every few columns: most windows flat, some pairs mixed.
-  for (size_t k = 0; k < heights.size(); k += 7) {
-    heights[k] = 31000;
+  for (const int32_t columns : {37, 53}) {
+    const int32_t pitch = columns + 1;
+    std::vector<uint16_t> heights(static_cast<size_t>(5) * pitch + columns + 2,
+                                  30000);
+    // A step every few columns: most windows flat, some pairs mixed.
+    for (size_t k = 0; k < heights.size(); k += 7) {
+      heights[k] = 31000;
+    }
+    std::vector<uint8_t> highlight(static_cast<size_t>(4) * columns);
+    std::vector<uint8_t> shadow(highlight.size());
+    for (const bool plain : {true, false}) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      (plain ? ShadePlanesPlain : GetParam().function)(
+          heights.data(), highlight.data(), shadow.data(), 4, columns,
+          2 * pitch, columns, light.zTerm, light.x, light.y, light.zSquared);
+      EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0)
+          << (plain ? "plain" : GetParam().name) << ", columns " << columns;
+    }
   }
-  std::vector<uint8_t> highlight(static_cast<size_t>(4) * columns);
-  std::vector<uint8_t> shadow(highlight.size());
-  for (const bool plain : {true, false}) {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    (plain ? ShadePlanesPlain : GetParam().function)(
-        heights.data(), highlight.data(), shadow.data(), 4, columns, 2 * pitch,
-        columns, light.zTerm, light.x, light.y, light.zSquared);
-    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0)
-        << (plain ? "plain" : GetParam().name);
+}
+
+// Nothing to do writes nothing.
+TEST_P(ShadeKernelsCheck, EmptyBlocksWriteNothing) {
+  KERNEL_CHECK_SKIP_MISSING(GetParam());
+  const std::vector<uint16_t> heights(200, 1234);
+  std::vector<uint8_t> highlight(64, kMark);
+  std::vector<uint8_t> shadow(64, kMark);
+  const Light light = LightFor(120.0, 30.0, 5);
+  for (const auto& [rows, columns] : {std::pair{0, 20}, std::pair{3, 0},
+                                      std::pair{-1, 20}, std::pair{2, -5}}) {
+    GetParam().function(heights.data(), highlight.data(), shadow.data(), rows,
+                        columns, 42, 21, light.zTerm, light.x, light.y,
+                        light.zSquared);
   }
+  EXPECT_EQ(highlight, std::vector<uint8_t>(64, kMark));
+  EXPECT_EQ(shadow, std::vector<uint8_t>(64, kMark));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ShadeKernelsCheck,

@@ -1,5 +1,6 @@
-// The SSE2 shading levels (the single-precision estimate and the double
-// steps it falls back to) against the plain loop's window, byte for byte,
+// The vectorised shading levels (the single-precision estimate and the
+// double steps it falls back to, one body for every width, here in 128-bit
+// lanes) against the plain loop's window, byte for byte,
 // over dense and sparse sweeps of the slope sums for many lights.
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@
 
 #if defined(__SSE2__)
 
-#include "shade/shade_levels_sse2.h"
+#include "shade/shade_lanes_128.h"
+#include "shade/shade_planes_body.h"
 
 namespace {
 
@@ -45,28 +47,27 @@ struct Tally {
   int64_t exact = 0;      // quads that took the double steps
 };
 
-// Four windows through QuadLevels, limited and turned into bytes as the
+// Four windows through Levels, limited and turned into bytes as the
 // loop does, against the plain window's bytes.
 void CheckQuad(const int32_t (&gx)[4], const int32_t (&gy)[4],
                const Light& light, Tally* tally) {
   const ShadeConstants constants = {
       static_cast<double>(light.zTerm), static_cast<double>(light.x),
       static_cast<double>(light.y), static_cast<double>(light.zSquared)};
-  const ShadeLanes lanes = {
-      _mm_set1_pd(constants.zTerm), _mm_set1_pd(constants.lx),
-      _mm_set1_pd(constants.ly), _mm_set1_pd(constants.zSquared),
-      _mm_set1_pd(kSlopeScale)};
-  const ShadeEstimate estimate =
-      PrepareShadeEstimate(light.zTerm, light.x, light.y, light.zSquared);
+  const Lights<Lanes128> lanes = LightsOf<Lanes128>(constants);
+  const ShadeEstimateScalars scalars = PrepareShadeEstimateScalars(
+      light.zTerm, light.x, light.y, light.zSquared);
+  const Estimate<Lanes128> estimate = EstimateOf<Lanes128>(scalars);
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gx));
   const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gy));
   const __m128i flat = _mm_cmpeq_epi32(_mm_or_si128(x, y), _mm_setzero_si128());
   bool exact = false;
   alignas(16) int32_t levels[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(levels),
-                  estimate.flatSettles
-                      ? QuadLevels<true>(x, y, flat, lanes, estimate, &exact)
-                      : QuadLevels<false>(x, y, flat, lanes, estimate, &exact));
+  _mm_store_si128(
+      reinterpret_cast<__m128i*>(levels),
+      scalars.flatSettles
+          ? Levels<Lanes128, true>(x, y, flat, lanes, estimate, &exact)
+          : Levels<Lanes128, false>(x, y, flat, lanes, estimate, &exact));
   ++(exact ? tally->exact : tally->estimated);
   for (int32_t lane = 0; lane < 4; ++lane) {
     if (gx[lane] == 0 && gy[lane] == 0) {
@@ -117,10 +118,10 @@ TEST(ShadeLevelsCheck, MatchThePlainWindowForTheJobsLights) {
           << "angle " << angle << ", depth " << depth;
       EXPECT_GT(dense.estimated, 0) << "angle " << angle << ", depth " << depth;
       // Depth 0 has no vertical term: its flat windows divide by no length.
-      EXPECT_EQ(
-          PrepareShadeEstimate(light.zTerm, light.x, light.y, light.zSquared)
-              .flatSettles,
-          depth != 0)
+      EXPECT_EQ(PrepareShadeEstimateScalars(light.zTerm, light.x, light.y,
+                                            light.zSquared)
+                    .flatSettles,
+                depth != 0)
           << "angle " << angle << ", depth " << depth;
       exactQuads += dense.exact;
     }
@@ -135,8 +136,8 @@ TEST(ShadeLevelsCheck, MatchThePlainWindowForTheJobsLights) {
 TEST(ShadeLevelsCheck, MatchThePlainWindowWhereAFlatWindowIsAWholeLevel) {
   const Light lights[] = {{200, 221, -128, 4}, {3, -90, 240, 9}};
   for (const Light& light : lights) {
-    const ShadeEstimate estimate =
-        PrepareShadeEstimate(light.zTerm, light.x, light.y, light.zSquared);
+    const ShadeEstimateScalars estimate = PrepareShadeEstimateScalars(
+        light.zTerm, light.x, light.y, light.zSquared);
     ASSERT_TRUE(estimate.usable) << "zTerm " << light.zTerm;
     EXPECT_FALSE(estimate.flatSettles) << "zTerm " << light.zTerm;
     const Tally tally = Sweep(light, 300, 1);

@@ -1,8 +1,10 @@
 // What every kernel check test shares: buffers between guards of marked
 // elements, to compare two kernels' writes byte for byte and to see any
-// write outside a buffer; and the forms a check runs, each skipped with its
-// reason where the build or the processor lacks it, so that no check can pass
-// by comparing the plain form with itself.
+// write outside a buffer; and the forms a check runs, taken from the record
+// the job's own dispatcher fills (ChooseBevelKernels) for each vector form it
+// can choose, so that a check holds the very function a render runs, each
+// skipped with its reason where the build or the processor lacks it, so that
+// no check can pass by comparing the plain form with itself.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "render/bevel_kernels.h"
 #include "render/cpu_support.h"
 
 namespace kernel_check {
@@ -87,6 +90,32 @@ void PrintTo(const Form<Function>& form, std::ostream* out) {
 // The reason a form is missing from this build.
 inline std::string MissingFromBuild(const char* what) {
   return std::string("built without ") + what;
+}
+
+// The forms of one kernel (the record's member `kernel`) that the dispatcher
+// installs for each vector form it can choose: SSE2 and AVX2. A form the
+// dispatcher refuses is listed with no function and the reason.
+template <typename Function>
+std::vector<Form<Function>> InstalledForms(Function BevelKernels::*kernel) {
+  const struct {
+    KernelForm form;
+    const char* name;
+  } choices[] = {{KernelForm::kSse2, "Sse2"}, {KernelForm::kAvx2, "Avx2"}};
+  std::vector<Form<Function>> forms;
+  for (const auto& choice : choices) {
+    BevelKernels kernels{};
+    if (ChooseBevelKernels(choice.form, &kernels) &&
+        kernels.form == choice.form) {
+      forms.push_back({choice.name, kernels.*kernel, std::string()});
+      continue;
+    }
+#if defined(__SSE2__)
+    forms.push_back({choice.name, nullptr, MissingAvx2()});
+#else
+    forms.push_back({choice.name, nullptr, MissingFromBuild("SSE2")});
+#endif
+  }
+  return forms;
 }
 
 // The test name of a form, for INSTANTIATE_TEST_SUITE_P.

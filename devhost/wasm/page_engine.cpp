@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "devhost/tool/effect/composite_views.h"
 #include "devhost/tool/effect/sides.h"
 #include "devhost/tool/image/alpha_source.h"
 #include "devhost/tool/image/blend.h"
@@ -41,12 +42,22 @@ bool ParseView(const std::string& word, PageView* view) {
   return false;
 }
 
-// The image over mid grey, as the side-by-side row shows each side.
-Image OverGrey(const Image& side) {
-  Image tile = BackgroundImage(side.width, side.height,
-                               Background{Background::kColor, kMidGrey});
-  BlendOver(side, 0, 0, BlendMode::kNormal, 100, &tile);
-  return tile;
+// The composite's view of a page's view (kRender never reaches it).
+CompositeView ViewOf(PageView view) {
+  switch (view) {
+    case PageView::kHighlight:
+      return CompositeView::kHighlight;
+    case PageView::kShadow:
+      return CompositeView::kShadow;
+    case PageView::kSideBySide:
+      return CompositeView::kSideBySide;
+    case PageView::kLayer:
+      return CompositeView::kLayer;
+    case PageView::kComposite:
+    case PageView::kRender:
+      break;
+  }
+  return CompositeView::kComposite;
 }
 
 bool Unreduced(const EffectSettings& settings) {
@@ -263,50 +274,8 @@ int PageEngine::Draw(const PageRequest& request, PagePicture* picture) {
   }
   picture->layerX = parts.layerX;
   picture->layerY = parts.layerY;
-  picture->notes =
-      NotesFor(parts.layerX, parts.layerY,
-               devhost::SettingsText(host_.Declared(), settings, false) + " " +
-                   CompositeText(composite),
-               host_.PluginVersion());
-  switch (request.view) {
-    case PageView::kHighlight:
-      picture->image = OverGrey(parts.highlight);
-      break;
-    case PageView::kShadow:
-      picture->image = OverGrey(parts.shadow);
-      break;
-    case PageView::kSideBySide: {
-      // The captioned row, as composite --side-by-side writes it: the row
-      // holds the layer at no one place, so no oFFs.
-      SheetLayout row;
-      const TileFrame frame{parts.composite.width, parts.composite.height,
-                            parts.layerX, parts.layerY};
-      if (!PlanSideBySide(frame,
-                          PictureLimits{kLargestLayerSide, kLargestLayerPixels},
-                          &row, &why) ||
-          !SideBySide(*source, parts, composite, row, &picture->image, &why)) {
-        ReportFailure(name_, "a side-by-side row of " + why);
-        return kExitUsage;
-      }
-      picture->notes.hasLayerOffset = false;
-      picture->notes.texts.emplace_back(
-          "Tiles", "layer | highlight | shadow | composite, each " +
-                       SizeText(parts.composite) + ", " +
-                       std::to_string(kTileGap) + " pixels apart");
-      break;
-    }
-    case PageView::kLayer:
-      picture->image = BackgroundImage(
-          parts.composite.width, parts.composite.height, composite.background);
-      BlendOver(*source, parts.layerX, parts.layerY, BlendMode::kNormal, 100,
-                &picture->image);
-      break;
-    case PageView::kComposite:
-    case PageView::kRender:
-      picture->image = std::move(parts.composite);
-      break;
-  }
-  return kExitDone;
+  return ComposeView(host_, *source, settings, composite, ViewOf(request.view),
+                     name_, &parts, &picture->image, &picture->notes);
 }
 
 int PageEngine::Download(PageRequest request,

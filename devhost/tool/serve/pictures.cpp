@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "devhost/tool/effect/composite_views.h"
 #include "devhost/tool/effect/sides.h"
 #include "devhost/tool/image/alpha_source.h"
 #include "devhost/tool/image/blend.h"
@@ -32,12 +33,21 @@ uint32_t DraftDenominator(const Image& layer) {
   return denominator;
 }
 
-// The image over mid grey, as the side-by-side row shows each side.
-Image OverGrey(const Image& side) {
-  Image tile = BackgroundImage(side.width, side.height,
-                               Background{Background::kColor, kMidGrey});
-  BlendOver(side, 0, 0, BlendMode::kNormal, 100, &tile);
-  return tile;
+// The composite's view a request asks for.
+CompositeView ViewOf(View view) {
+  switch (view) {
+    case View::kHighlight:
+      return CompositeView::kHighlight;
+    case View::kShadow:
+      return CompositeView::kShadow;
+    case View::kSideBySide:
+      return CompositeView::kSideBySide;
+    case View::kLayer:
+      return CompositeView::kLayer;
+    case View::kComposite:
+      break;
+  }
+  return CompositeView::kComposite;
 }
 
 // The layer the render takes: as stored, or with its alpha made from its
@@ -112,46 +122,11 @@ int DrawPicture(EffectSession& host, const PictureRequest& request,
   }
   picture->layerX = parts.layerX;
   picture->layerY = parts.layerY;
-  picture->notes = NotesFor(parts.layerX, parts.layerY,
-                            SettingsText(host.Declared(), settings, false) +
-                                " " + CompositeText(composite),
-                            host.PluginVersion());
-  switch (request.view) {
-    case View::kHighlight:
-      picture->image = OverGrey(parts.highlight);
-      break;
-    case View::kShadow:
-      picture->image = OverGrey(parts.shadow);
-      break;
-    case View::kSideBySide: {
-      // The captioned row, as composite --side-by-side writes it: the row
-      // holds the layer at no one place, so no offset is written with it.
-      SheetLayout row;
-      const TileFrame frame{parts.composite.width, parts.composite.height,
-                            parts.layerX, parts.layerY};
-      if (!PlanSideBySide(frame,
-                          PictureLimits{kLargestLayerSide, kLargestLayerPixels},
-                          &row, &why) ||
-          !SideBySide(*source, parts, composite, row, &picture->image, &why)) {
-        ReportFailure(layer.name, "a side-by-side row of " + why);
-        return kExitUsage;
-      }
-      picture->notes.hasLayerOffset = false;
-      picture->notes.texts.emplace_back(
-          "Tiles", "layer | highlight | shadow | composite, each " +
-                       SizeText(parts.composite) + ", " +
-                       std::to_string(kTileGap) + " pixels apart");
-      break;
-    }
-    case View::kLayer:
-      picture->image = BackgroundImage(
-          parts.composite.width, parts.composite.height, composite.background);
-      BlendOver(*source, parts.layerX, parts.layerY, BlendMode::kNormal, 100,
-                &picture->image);
-      break;
-    case View::kComposite:
-      picture->image = std::move(parts.composite);
-      break;
+  if (const int code =
+          ComposeView(host, *source, settings, composite, ViewOf(request.view),
+                      layer.name, &parts, &picture->image, &picture->notes);
+      code != kExitDone) {
+    return code;
   }
   picture->milliseconds = std::chrono::duration<double, std::milli>(
                               std::chrono::steady_clock::now() - start)

@@ -41,19 +41,30 @@ bool ReadSettingsFile(const std::string& path, SettingsOptionText* settings,
   return ParseSettingsJson(text, settings, why);
 }
 
-bool ReadSettingsFromPng(const std::string& path, SettingsOptionText* settings,
-                         std::string* why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+// Opens a PNG file and reads past its signature; false, with why, when it
+// cannot be read or is no PNG.
+bool OpenPngPastItsSignature(const std::string& path, std::ifstream* in,
+                             std::string* why) {
+  in->open(path, std::ios::binary);
+  if (!*in) {
     *why = "cannot read the file";
     return false;
   }
   static const unsigned char kSignature[8] = {0x89, 'P',  'N',  'G',
                                               '\r', '\n', 0x1A, '\n'};
   unsigned char signature[8];
-  if (!in.read(reinterpret_cast<char*>(signature), 8) ||
+  if (!in->read(reinterpret_cast<char*>(signature), 8) ||
       std::memcmp(signature, kSignature, 8) != 0) {
     *why = "not a PNG file";
+    return false;
+  }
+  return true;
+}
+
+bool ReadSettingsFromPng(const std::string& path, SettingsOptionText* settings,
+                         std::string* why) {
+  std::ifstream in;
+  if (!OpenPngPastItsSignature(path, &in, why)) {
     return false;
   }
   // Chunk by chunk, skipping the data of all but the text chunks.
@@ -108,17 +119,8 @@ bool ReadSettingsFromPng(const std::string& path, SettingsOptionText* settings,
 
 bool ReadWrittenOutput(const std::string& path, WrittenOutput* output,
                        std::string* why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = "cannot read the file";
-    return false;
-  }
-  static const unsigned char kSignature[8] = {0x89, 'P',  'N',  'G',
-                                              '\r', '\n', 0x1A, '\n'};
-  unsigned char signature[8];
-  if (!in.read(reinterpret_cast<char*>(signature), 8) ||
-      std::memcmp(signature, kSignature, 8) != 0) {
-    *why = "not a PNG file";
+  std::ifstream in;
+  if (!OpenPngPastItsSignature(path, &in, why)) {
     return false;
   }
   WrittenOutput found;

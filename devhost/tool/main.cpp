@@ -8,7 +8,7 @@
 //   devhost batch IN... --out-dir DIR [opts]
 //   devhost demo [DIR]              the built-in layer, its bevel, preview
 //   devhost --version
-// The commands are the rows of the command table (commands/command.h); the
+// The commands are the rows of the command table (cli/command.h); the
 // PNG commands are built with DEVHOST_PNG_COMMANDS. Exit codes: see
 // kExitCodesText.
 #include <cstdio>
@@ -17,10 +17,10 @@
 #include <string>
 
 #include "devhost/tool/cli/app.h"
+#include "devhost/tool/cli/command.h"
 #include "devhost/tool/cli/first_look.h"
 #include "devhost/tool/cli/help_text.h"
 #include "devhost/tool/cli/usage_errors.h"
-#include "devhost/tool/commands/command.h"
 #include "devhost/tool/commands/version.h"
 #include "devhost/tool/io/interrupted_writes.h"
 #include "devhost/tool/io/standard_streams.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/tool/commands/command.h"
+#include "devhost/tool/cli/command.h"
 
 namespace CLI {
 class App;

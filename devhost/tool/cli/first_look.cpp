@@ -2,8 +2,8 @@
 
 #include <set>
 
+#include "devhost/tool/cli/command.h"
 #include "devhost/tool/cli/option_flags.h"
-#include "devhost/tool/commands/command.h"
 
 namespace devhost {
 namespace {

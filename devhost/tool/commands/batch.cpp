@@ -17,13 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "devhost/tool/cli/command.h"
 #include "devhost/tool/cli/effect_flags.h"
 #include "devhost/tool/cli/help_text.h"
 #include "devhost/tool/cli/option_flags.h"
 #include "devhost/tool/commands/batch_inputs.h"
 #include "devhost/tool/commands/batch_memory.h"
 #include "devhost/tool/commands/batch_progress.h"
-#include "devhost/tool/commands/command.h"
 #include "devhost/tool/effect/layer_input.h"
 #include "devhost/tool/effect/open_effect.h"
 #include "devhost/tool/effect/settings_input.h"
@@ -37,6 +37,7 @@
 #include "devhost/tool/options/shard.h"
 #include "devhost/tool/options/value_text.h"
 #include "devhost/tool/platform/heap.h"
+#include "devhost/tool/platform/memory.h"
 
 namespace devhost {
 namespace {

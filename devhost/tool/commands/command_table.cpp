@@ -1,4 +1,4 @@
-#include "devhost/tool/commands/command.h"
+#include "devhost/tool/cli/command.h"
 
 namespace devhost {
 

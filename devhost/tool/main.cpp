@@ -8,9 +8,9 @@
 //   devhost batch IN... --out-dir DIR [opts]
 //   devhost demo [DIR]              the built-in layer, its bevel, preview
 //   devhost --version
-// The commands are the rows of the command table (commands/command.h); the
-// PNG commands are built with DEVHOST_PNG_COMMANDS. Exit codes: see
-// kExitCodesText.
+// The commands are the rows of the command table (commands/command_table.h, of
+// rows as cli/command.h has them); the PNG commands are built with
+// DEVHOST_PNG_COMMANDS. Exit codes: see kExitCodesText.
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -20,7 +20,7 @@
 #include "devhost/tool/cli/first_look.h"
 #include "devhost/tool/cli/help_text.h"
 #include "devhost/tool/cli/usage_errors.h"
-#include "devhost/tool/commands/command.h"
+#include "devhost/tool/commands/command_table.h"
 #include "devhost/tool/commands/version.h"
 #include "devhost/tool/io/interrupted_writes.h"
 #include "devhost/tool/io/standard_streams.h"
@@ -31,14 +31,16 @@
 namespace {
 
 int RunCommandLine(int argc, char** argv) {
-  const devhost::FirstLook look = devhost::LookAt(argc, argv);
+  const devhost::FirstLook look =
+      devhost::LookAt(argc, argv, devhost::CommandTable());
   if (!look.twice.empty()) {
     return devhost::UsageFailure(
         look.twice + ": given twice; give each option once", look.command);
   }
   // devhost frobnicate --help is a mistake, not a call for the general help.
   if (!look.unknown.empty()) {
-    return devhost::UsageFailure(devhost::UnknownCommand(look.unknown), "");
+    return devhost::UsageFailure(
+        devhost::UnknownCommand(look.unknown, devhost::CommandTable()), "");
   }
   const std::string pluginPath =
       look.pluginPath.empty() ? devhost::DefaultPluginPath() : look.pluginPath;

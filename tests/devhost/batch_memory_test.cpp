@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "devhost/tool/platform/memory.h"
+
 namespace {
 
 using devhost::MemoryGate;

@@ -25,6 +25,7 @@
 #include "tests/devhost/clean_accounts.h"
 #include "tests/devhost/fixture_layers.h"
 #include "tests/devhost/png_fixture.h"
+#include "tests/devhost/tool_fixture.h"
 
 extern char** environ;
 
@@ -38,49 +39,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class BatchTool : public CleanAccountsTest {
- public:
-  void SetUp() override {
-    CleanAccountsTest::SetUp();
-    std::random_device seed;
-    folder_ = fs::temp_directory_path() /
-              ("devhost-batch-" + std::to_string(seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(folder_, error);
-    CleanAccountsTest::TearDown();
-  }
-
-  fs::path At(const std::string& name) const { return folder_ / name; }
-  void PutLayer(const std::string& name, const Image& layer) {
-    fs::create_directories(At(name).parent_path());
-    ASSERT_TRUE(
-        devhost_test::WriteFile(At(name), devhost_test::EncodeRgba8(layer)));
-  }
-  Outcome Devhost(const std::string& arguments) {
-    return devhost_test::RunDevhost(arguments, folder_);
-  }
-  // The files under `folder`, by their paths from it.
-  std::set<std::string> FilesIn(const std::string& folder) const {
-    std::set<std::string> files;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(At(folder), error), end;
-         !error && it != end; it.increment(error)) {
-      if (!it->is_directory()) {
-        files.insert(fs::relative(it->path(), At(folder)).string());
-      }
-    }
-    return files;
-  }
-  Bytes Read(const std::string& name) const {
-    return devhost_test::ReadFile(At(name));
-  }
-
-  fs::path folder_;
-};
+class BatchTool : public devhost_test::ToolFolder {};
 
 // Layers that differ from frame to frame, so that a frame written from the
 // wrong input shows.

@@ -60,9 +60,10 @@ std::string CommandFooter(const Command& command) {
 }
 
 // The names of the commands, for the nearest to a mistyped one.
-std::vector<std::string> CommandNames() {
+std::vector<std::string> CommandNames(
+    const std::vector<const Command*>& table) {
   std::vector<std::string> names;
-  for (const Command* command : CommandTable()) {
+  for (const Command* command : table) {
     names.push_back(command->name);
   }
   return names;
@@ -96,8 +97,9 @@ void CheckFlagsAreInTheTable(const CLI::App& app) {
 
 }  // namespace
 
-std::string UnknownCommand(const std::string& word) {
-  const std::vector<std::string> names = CommandNames();
+std::string UnknownCommand(const std::string& word,
+                           const std::vector<const Command*>& table) {
+  const std::vector<std::string> names = CommandNames(table);
   const std::string nearest = NearestName(word, names);
   if (!nearest.empty()) {
     return "unknown command \"" + word + "\"; did you mean " + nearest + "?";
@@ -111,7 +113,8 @@ std::string UnknownCommand(const std::string& word) {
 
 CommandLine::CommandLine(const std::vector<const Command*>& table,
                          const std::vector<ParamRecord>* declared)
-    : app_(std::make_unique<CLI::App>(
+    : table_(table),
+      app_(std::make_unique<CLI::App>(
           "devhost: a stand-in host that loads the effect as the host does "
           "and runs it.")) {
   CLI::App& app = *app_;
@@ -152,9 +155,9 @@ int CommandLine::CheckLeftovers() const {
   if (app.get_subcommands().empty()) {
     const std::string word =
         app.remaining().empty() ? "" : app.remaining().front();
-    return UsageFailure(
-        IsOptionWord(word) ? word + ": unknown option" : UnknownCommand(word),
-        "");
+    return UsageFailure(IsOptionWord(word) ? word + ": unknown option"
+                                           : UnknownCommand(word, table_),
+                        "");
   }
   for (const Declared& command : commands_) {
     if (!command.app->parsed()) {
@@ -207,7 +210,7 @@ int CommandLine::Run(int argc, char** argv, const std::string& named) {
     if (app.get_subcommands().empty() && app.remaining_size() != 0) {
       const std::string word = app.remaining().front();
       what = word.rfind('-', 0) == 0 ? word + ": unknown option"
-                                     : UnknownCommand(word);
+                                     : UnknownCommand(word, table_);
     } else if (app.get_subcommands().empty() &&
                dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
       // Nothing but options, or nothing at all: say what the commands are.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/tool/commands/command.h"
+#include "devhost/tool/cli/command.h"
 
 namespace CLI {
 class App;
@@ -15,9 +15,10 @@ class App;
 
 namespace devhost {
 
-// "unknown command "WORD"", with the nearest command's name, or the list of
-// the commands when none is near.
-std::string UnknownCommand(const std::string& word);
+// "unknown command "WORD"", with the nearest command's name in `table`, or
+// the list of the commands when none is near.
+std::string UnknownCommand(const std::string& word,
+                           const std::vector<const Command*>& table);
 
 class CommandLine {
  public:
@@ -43,6 +44,7 @@ class CommandLine {
   // code after its report.
   int CheckLeftovers() const;
 
+  std::vector<const Command*> table_;
   std::unique_ptr<CLI::App> app_;
   std::vector<Declared> commands_;
   std::string pluginPath_;

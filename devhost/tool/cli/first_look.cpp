@@ -2,14 +2,15 @@
 
 #include <set>
 
+#include "devhost/tool/cli/command.h"
 #include "devhost/tool/cli/option_flags.h"
-#include "devhost/tool/commands/command.h"
 
 namespace devhost {
 namespace {
 
-bool IsCommandName(const std::string& word) {
-  for (const Command* command : CommandTable()) {
+bool IsCommandName(const std::string& word,
+                   const std::vector<const Command*>& table) {
+  for (const Command* command : table) {
     if (word == command->name) {
       return true;
     }
@@ -19,7 +20,8 @@ bool IsCommandName(const std::string& word) {
 
 }  // namespace
 
-FirstLook LookAt(int argc, char** argv) {
+FirstLook LookAt(int argc, char** argv,
+                 const std::vector<const Command*>& table) {
   FirstLook look;
   std::set<std::string> seen;
   for (int i = 1; i < argc; ++i) {
@@ -53,7 +55,7 @@ FirstLook LookAt(int argc, char** argv) {
       continue;
     }
     if (look.command.empty() && look.unknown.empty()) {
-      (IsCommandName(word) ? look.command : look.unknown) = word;
+      (IsCommandName(word, table) ? look.command : look.unknown) = word;
     }
   }
   return look;

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "devhost/tool/cli/command.h"
 
 namespace devhost {
 
@@ -18,8 +21,9 @@ struct FirstLook {
   std::string pluginPath;
 };
 
-// The words of the command line (the table's command names, and the flag
-// options, which take no value).
-FirstLook LookAt(int argc, char** argv);
+// The words of the command line (the command names of `table`, and the
+// flag options, which take no value).
+FirstLook LookAt(int argc, char** argv,
+                 const std::vector<const Command*>& table);
 
 }  // namespace devhost

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "devhost/tool/commands/command.h"
+#include "devhost/tool/cli/command.h"
 #include "devhost/tool/effect/open_effect.h"
 #include "devhost/tool/effect/session.h"
 

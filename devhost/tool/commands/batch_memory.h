@@ -23,12 +23,6 @@ uint64_t FileMemoryEstimate(uint64_t fileBytes, uint64_t layerPixels,
 // the heap's arenas and its session.
 inline constexpr uint64_t kWorkerMemory = uint64_t(16) << 20;
 
-// The bytes this process may still take: the least of the memory the
-// system has available, the address-space and data limits less what is in
-// use, and the control group's limit less its use. Unset when none of them
-// can be read.
-std::optional<uint64_t> MemoryForWork();
-
 // Whether a file's reports say memory ran out: devhost's own ("...: not
 // enough memory for ...") and the plug-in's ("Not enough memory to ..."),
 // in any case, anywhere in a line.

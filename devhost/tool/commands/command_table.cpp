@@ -1,4 +1,4 @@
-#include "devhost/tool/commands/command.h"
+#include "devhost/tool/commands/command_table.h"
 
 namespace devhost {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <utility>
 
+#include "devhost/tool/cli/command.h"
 #include "devhost/tool/cli/effect_flags.h"
 #include "devhost/tool/cli/help_text.h"
 #include "devhost/tool/cli/option_flags.h"
-#include "devhost/tool/commands/command.h"
 #include "devhost/tool/commands/default_notes.h"
 #include "devhost/tool/effect/layer_input.h"
 #include "devhost/tool/effect/one_layer.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/tool/commands/command.h"
+#include "devhost/tool/cli/command.h"
 #include "devhost/tool/effect/open_effect.h"
 #include "devhost/tool/effect/sides.h"
 #include "devhost/tool/image/demo_layer.h"

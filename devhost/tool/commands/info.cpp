@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "devhost/tool/cli/command.h"
 #include "devhost/tool/cli/option_flags.h"
-#include "devhost/tool/commands/command.h"
 #include "devhost/tool/effect/open_effect.h"
 #include "devhost/tool/options/declarations_json.h"
 #include "devhost/tool/options/param_description.h"

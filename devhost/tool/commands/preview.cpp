@@ -4,9 +4,9 @@
 #include <memory>
 #include <utility>
 
+#include "devhost/tool/cli/command.h"
 #include "devhost/tool/cli/effect_flags.h"
 #include "devhost/tool/cli/help_text.h"
-#include "devhost/tool/commands/command.h"
 #include "devhost/tool/effect/one_layer.h"
 #include "devhost/tool/effect/settings_input.h"
 #include "devhost/tool/effect/sides.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "devhost/tool/commands/command.h"
+#include "devhost/tool/cli/command.h"
 #include "devhost/tool/report/exit_codes.h"
 #include "devhost/tool/serve/page_server.h"
 

@@ -5,16 +5,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <thread>
 
-#ifdef _WIN32
-#include <io.h>
-#include <stdlib.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "devhost/tool/platform/interrupts.h"
 
 namespace devhost {
 namespace {
@@ -61,28 +54,10 @@ uint32_t Word(uint32_t generation, uint32_t state) {
   return (generation << kGenerationShift) | state;
 }
 
-bool RemoveFile(const char* path) {
-#ifdef _WIN32
-  return _unlink(path) == 0;
-#else
-  return unlink(path) == 0;
-#endif
-}
-
 [[noreturn]] void WaitForTheExit() {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
-}
-
-// A thousandth of a second, from a signal handler.
-void PauseBriefly() {
-#ifdef _WIN32
-  Sleep(1);
-#else
-  const timespec pause = {0, 1000000};
-  nanosleep(&pause, nullptr);
-#endif
 }
 
 // Moves a held or making slot from `from` to `to`; false when the ticket's
@@ -116,7 +91,7 @@ struct Line {
   }
 };
 
-void OnInterrupt(int signal) {
+void RemoveAndExit(int signal) {
   // A second signal while the first is handled changes nothing: the first
   // handler removes the files and exits.
   if (gInterrupted.exchange(true)) {
@@ -136,13 +111,8 @@ void OnInterrupt(int signal) {
                           : " unfinished temporary files");
   }
   line.Add("\n");
-#ifdef _WIN32
-  _write(2, line.text, static_cast<unsigned>(line.used));
-#else
-  ssize_t ignored = write(2, line.text, line.used);
-  (void)ignored;
-#endif
-  _exit(128 + signal);
+  WriteToStandardError(line.text, line.used);
+  ExitAtOnce(128 + signal);
 }
 
 }  // namespace
@@ -229,7 +199,7 @@ size_t RemoveRegisteredTemporaries() {
       continue;
     }
     // Gone already when its rename came first.
-    if (RemoveFile(slot.path)) {
+    if (RemoveFileAtOnce(slot.path)) {
       ++removed;
     }
     slot.word.store(Word(Generation(word) + 1, kFree));
@@ -250,19 +220,6 @@ size_t RegisteredTemporaries() {
 
 void SetLineOpen(bool open) { gLineOpen.store(open); }
 
-void RemoveTemporariesOnInterrupt() {
-#ifdef _WIN32
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
-#else
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-#endif
-}
+void RemoveTemporariesOnInterrupt() { OnInterrupt(RemoveAndExit); }
 
 }  // namespace devhost

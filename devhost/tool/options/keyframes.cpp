@@ -4,7 +4,7 @@
 #include <set>
 
 #include "devhost/tool/options/value_text.h"
-#include "devhost/tool/report/report.h"
+#include "devhost/tool/report/printable.h"
 
 namespace devhost {
 namespace {

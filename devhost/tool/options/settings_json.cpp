@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/tool/report/report.h"
+#include "devhost/tool/report/printable.h"
 
 namespace devhost {
 namespace {

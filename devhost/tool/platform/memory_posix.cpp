@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "devhost/tool/commands/batch_memory.h"
+#include "devhost/tool/platform/memory.h"
 
 namespace devhost {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "devhost/tool/commands/batch_memory.h"
+#include "devhost/tool/platform/memory.h"
 
 namespace devhost {
 

@@ -24,21 +24,6 @@ std::string OnOneLine(const std::string& text) {
 
 }  // namespace
 
-std::string Printable(const std::string& text) {
-  std::string shown;
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof(escape), "\\x%02x", byte);
-      shown += escape;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 namespace {
 thread_local std::vector<std::string>* capturedReports = nullptr;
 }  // namespace
@@ -65,10 +50,6 @@ void ReportFailure(const std::string& subject, const std::string& what) {
                  OnOneLine(what).c_str());
   }
   std::fflush(stderr);
-}
-
-std::string Named(const std::string& path) {
-  return path.empty() ? "\"\"" : path;
 }
 
 }  // namespace devhost

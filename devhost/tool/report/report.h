@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace devhost {
+#include "devhost/tool/report/printable.h"
 
-// The text with each control character shown as an escape ("\x1b").
-std::string Printable(const std::string& text);
+namespace devhost {
 
 // One line on standard error: "devhost: SUBJECT: WHAT", or "devhost: WHAT"
 // when the subject is empty (WHAT then names it).
@@ -26,9 +25,5 @@ class ReportCapture {
  private:
   std::vector<std::string>* previous_;
 };
-
-// A path as a report's subject: an empty one is shown as "" rather than
-// leaving the report without a subject.
-std::string Named(const std::string& path);
 
 }  // namespace devhost

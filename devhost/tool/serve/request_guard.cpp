@@ -1,6 +1,6 @@
 #include "devhost/tool/serve/request_guard.h"
 
-#include "devhost/tool/report/report.h"
+#include "devhost/tool/report/printable.h"
 
 namespace devhost {
 

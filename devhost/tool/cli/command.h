@@ -51,7 +51,4 @@ RunCommandFn RunsOn(std::shared_ptr<State> state,
   };
 }
 
-// Every command, in the order devhost --help lists them.
-const std::vector<const Command*>& CommandTable();
-
 }  // namespace devhost

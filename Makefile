@@ -52,10 +52,12 @@ fuzz: fuzz-build
 	@bash fuzz/run.sh $(FUZZ_SECONDS) long
 
 # devhost as shipped, without sanitizers: valgrind's memcheck over the demo
-# and a failing render, renders under ulimit -v, and the peak memory of a
-# 3840 x 2160 render.
+# and a failing render, renders under ulimit -v, the peak memory of a
+# 3840 x 2160 render; the golden renders and the kernels' choice under
+# qemu-x86_64 on three emulated processors.
 test-release: release-build
 	@bash tests/devhost/valgrind_renders.sh build/release/devhost/devhost
+	@/usr/bin/python3 tests/devhost/emulated_renders.py build/release/devhost/devhost build/release/bench/bevel_bench
 	@bash tests/devhost/memory_limits.sh build/release/devhost/devhost
 	@bash tests/devhost/peak_memory.sh build/release/devhost/devhost
 

@@ -220,32 +220,33 @@ void BlurLines(const uint8_t* const* lines, uint16_t* const* outs,
       targets[line] = outs[line] + first;
     }
     const int32_t full = count / 8;
-    int32_t chunk = 0;
     // Layers are mostly flat: long runs of 0 outside the shapes, of 255
     // inside. Sixteen flat steps of every line leave the carries as they
     // are, so their outputs, and those of the flat ones after them, are all
     // the one quotient of the carried S2: taken when the run begins and
-    // stored until a step of any line changes a sum.
-    auto flatHeights = L::Zero();
-    bool flatReady = false;
+    // stored, in a loop of its own that tests only the bytes, until a step
+    // of any line changes a sum.
     // Two chunks at a time read up to 16 chunk + 16 + 2r <= 8 full + 2r.
-    for (; chunk + 2 <= full; chunk += 2) {
-      const ptrdiff_t at = 8 * chunk;
+    const ptrdiff_t pairsEnd = 8 * static_cast<ptrdiff_t>(full & ~1);
+    ptrdiff_t at = 0;
+    while (at < pairsEnd) {
       const auto t = L::LoadBytes(bases, at);
       const auto m = L::LoadBytes(bases, at + radius);
       const auto l = L::LoadBytes(bases, at + 2 * radius);
       // The carry is tested only where the bytes are flat: elsewhere (a
       // noisy line) the test costs the one mask.
       if (L::SameBytes(t, m, l) && L::IsZero(slopeCarry)) {
-        if (!flatReady) {
-          flatHeights = quotient.Heights(sumCarry, sumCarry);
-          flatReady = true;
-        }
-        L::StoreOutputs(targets, at, flatHeights);
-        L::StoreOutputs(targets, at + 8, flatHeights);
+        const auto flatHeights = quotient.Heights(sumCarry, sumCarry);
+        do {
+          L::StoreOutputs(targets, at, flatHeights);
+          L::StoreOutputs(targets, at + 8, flatHeights);
+          at += 16;
+        } while (at < pairsEnd &&
+                 L::SameBytes(L::LoadBytes(bases, at),
+                              L::LoadBytes(bases, at + radius),
+                              L::LoadBytes(bases, at + 2 * radius)));
         continue;
       }
-      flatReady = false;
       L::StoreOutputs(
           targets, at,
           OutputsOfChange<L>(ChangeOf<L>(L::WidenFirst8(t), L::WidenFirst8(m),
@@ -256,11 +257,11 @@ void BlurLines(const uint8_t* const* lines, uint16_t* const* outs,
           OutputsOfChange<L>(
               ChangeOf<L>(L::WidenLast8(t), L::WidenLast8(m), L::WidenLast8(l)),
               quotient, &slopeCarry, &sumCarry));
+      at += 16;
     }
-    // The last chunks one at a time; of the last, the lines' last 1 to 7
-    // outputs, the lanes beyond not written.
-    for (; chunk < chunks; ++chunk) {
-      const ptrdiff_t at = 8 * chunk;
+    // The last chunks one at a time (at is 8 chunk); of the last, the lines'
+    // last 1 to 7 outputs, the lanes beyond not written.
+    for (int32_t chunk = full & ~1; chunk < chunks; ++chunk, at += 8) {
       const auto heights = OutputsOfChange<L>(
           ChangeOf<L>(L::Widen8(bases, at), L::Widen8(bases, at + radius),
                       L::Widen8(bases, at + 2 * radius)),

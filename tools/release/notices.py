@@ -140,13 +140,13 @@ def linked_libraries(rows, build_dir, maps):
     return libraries
 
 
-def licence_text(spec):
-    path, _, markers = spec.partition("@@")
+def licence_text(source):
+    path, _, markers = source.partition("@@")
     if not os.path.isfile(path):
         raise Problem(f"licence text {path} is missing (its Debian package "
                       "is not installed?)")
-    with open(path, encoding="utf-8", errors="replace") as source:
-        lines = source.read().splitlines()
+    with open(path, encoding="utf-8", errors="replace") as licence_file:
+        lines = licence_file.read().splitlines()
     if markers:
         first, _, end = markers.partition("@@")
         start = next((i for i, l in enumerate(lines) if first in l), None)
@@ -176,12 +176,12 @@ def write_notices(rows, libraries, out):
     written = {}
     for row in noticed:
         body = []
-        for spec in row["licence"]:
-            if spec in written:
-                body.append(f"(The text given above under \"{written[spec]}\".)\n")
+        for source in row["licence"]:
+            if source in written:
+                body.append(f"(The text given above under \"{written[source]}\".)\n")
             else:
-                written[spec] = row["title"]
-                body.append(licence_text(spec))
+                written[source] = row["title"]
+                body.append(licence_text(source))
         parts.append("\n\n" + notice_heading(row) + "\n\n" + "\n".join(body))
     with open(out, "w", encoding="utf-8", newline="\n") as notices:
         notices.write("".join(parts))

@@ -16,14 +16,6 @@
 
 namespace devhost {
 
-enum class CompositeView {
-  kComposite,   // the composite, as devhost composite writes it
-  kHighlight,   // the highlight side over mid grey
-  kShadow,      // the shadow side over mid grey
-  kSideBySide,  // the captioned row (no offset: it holds the layer nowhere)
-  kLayer,       // the layer alone where it lies, over the background
-};
-
 // The image over mid grey, as the side-by-side row shows each side.
 Image OverGrey(const Image& side);
 

@@ -54,4 +54,14 @@ bool ParseCompositeOptions(const CompositeOptionText& text,
 // The settings as options would give them, one line of name=value words.
 std::string CompositeText(const CompositeSettings& settings);
 
+// What of a composite a picture shows: the page's views, and the files
+// devhost composite writes for them.
+enum class CompositeView {
+  kComposite,   // the composite, as devhost composite writes it
+  kHighlight,   // the highlight side over mid grey
+  kShadow,      // the shadow side over mid grey
+  kSideBySide,  // the captioned row (no offset: it holds the layer nowhere)
+  kLayer,       // the layer alone where it lies, over the background
+};
+
 }  // namespace devhost

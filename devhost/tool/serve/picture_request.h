@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "devhost/tool/options/composite_options.h"
 #include "devhost/tool/options/settings_json.h"
 
 namespace devhost {
 
-enum class View { kComposite, kHighlight, kShadow, kSideBySide, kLayer };
+using View = CompositeView;
 
 struct PictureRequest {
   SettingsOptionText settings;

@@ -33,23 +33,6 @@ uint32_t DraftDenominator(const Image& layer) {
   return denominator;
 }
 
-// The composite's view a request asks for.
-CompositeView ViewOf(View view) {
-  switch (view) {
-    case View::kHighlight:
-      return CompositeView::kHighlight;
-    case View::kShadow:
-      return CompositeView::kShadow;
-    case View::kSideBySide:
-      return CompositeView::kSideBySide;
-    case View::kLayer:
-      return CompositeView::kLayer;
-    case View::kComposite:
-      break;
-  }
-  return CompositeView::kComposite;
-}
-
 // The layer the render takes: as stored, or with its alpha made from its
 // brightness (as devhost composite --alpha-from luminance reads it), kept
 // among the layer's copies.
@@ -123,7 +106,7 @@ int DrawPicture(EffectSession& host, const PictureRequest& request,
   picture->layerX = parts.layerX;
   picture->layerY = parts.layerY;
   if (const int code =
-          ComposeView(host, *source, settings, composite, ViewOf(request.view),
+          ComposeView(host, *source, settings, composite, request.view,
                       layer.name, &parts, &picture->image, &picture->notes);
       code != kExitDone) {
     return code;
